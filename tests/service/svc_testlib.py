@@ -282,9 +282,10 @@ class Client:
                     api.validate(answer.json, schema, "%s %s" % (method, path))
         return answer
 
-    def control(self, method, path, body=None):
-        """A request to the service's "/_control/" paths: no prefix, no key, no validation."""
-        plain = Client(self.service, key=None, prefix="")
+    def control(self, method, path, body=None, key=True):
+        """A request to the service's "/_control/" paths: no prefix, no validation, this
+        client's key (which a service with "--api-key" wants there too) or `key` if given."""
+        plain = Client(self.service, key=self.key if key is True else key, prefix="")
         return plain.request(method, "/_control/" + path, body, beta=False, validate=False)
 
     def get(self, path, **kw):

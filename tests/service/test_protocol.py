@@ -115,7 +115,7 @@ class FaultInjectionAndRequestLog(ServiceTestCase):
 
     def test_control_paths_need_no_key_and_are_not_api_requests(self):
         self.control("fail", {"status": 503, "count": 1})
-        self.assertEqual(self.client.control("GET", "requests").status, 200)
+        self.assertEqual(self.client.control("GET", "requests", key=None).status, 200)
         self.assertError(self.client.get("/models"), 503)  # the one failure is still there
 
     def test_reset_next_connection(self):

@@ -4,6 +4,8 @@ client's catalogue) deterministically, offline, from a SQLite data folder.
 
     python3 service.py --port 0 [--host 127.0.0.1] [--data-dir DIR] [--api-key KEY]
                        [--run-polls N] [--tls-cert FILE --tls-key FILE] [--request-log FILE]
+                       [--client-timeout S] [--head-timeout S] [--body-min-rate BYTES_PER_S]
+                       [--max-connections N]
                        [--no-conversations] [--fail-every N [--fail-status S]] [--reset-every M]
 
 When ready it prints one line, "listening on http://HOST:PORT", and stops cleanly on SIGTERM or
@@ -23,7 +25,7 @@ from svc.control import Control  # noqa: E402
 from svc.http_front import Server  # noqa: E402
 from svc.retrieval import LineIndex  # noqa: E402
 from svc.routing import Router, register_all  # noqa: E402
-from svc.storage import Store  # noqa: E402
+from svc.storage import Store, StoreError  # noqa: E402
 
 
 class Config:
@@ -32,6 +34,8 @@ class Config:
         self.run_polls = max(1, args.run_polls)
         self.poll_after_ms = args.poll_after_ms
         self.client_timeout = args.client_timeout
+        self.head_timeout = args.head_timeout
+        self.body_min_rate = args.body_min_rate
         self.conversations = not args.no_conversations
 
 
@@ -63,6 +67,12 @@ def parse_args(argv):
     parser.add_argument("--poll-after-ms", type=int, default=50)
     parser.add_argument("--client-timeout", type=float, default=30.0,
                         help="seconds a connection may stay silent")
+    parser.add_argument("--head-timeout", type=float, default=10.0,
+                        help="seconds within which a request's line and headers must all arrive "
+                             "(default 10)")
+    parser.add_argument("--body-min-rate", type=int, default=1024,
+                        help="bytes/s a request body must keep up with once --head-timeout "
+                             "seconds have passed (default 1024; 0: only --client-timeout)")
     parser.add_argument("--max-connections", type=int, default=256,
                         help="connections served at once; more get 503")
     parser.add_argument("--tls-cert")
@@ -81,6 +91,9 @@ def parse_args(argv):
         parser.error("--fail-every and --reset-every are not negative")
     if not 400 <= args.fail_status <= 599:
         parser.error("--fail-status is an HTTP error status (400-599)")
+    if args.client_timeout <= 0 or args.head_timeout <= 0 or args.body_min_rate < 0:
+        parser.error("--client-timeout and --head-timeout are positive, --body-min-rate is not "
+                     "negative")
     if bool(args.tls_cert) != bool(args.tls_key):
         parser.error("--tls-cert and --tls-key go together")
     return args
@@ -93,7 +106,11 @@ def main(argv=None):
     if args.tls_cert:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls_cert, args.tls_key)
-    app = App(Config(args), args.data_dir, args.request_log)
+    try:
+        app = App(Config(args), args.data_dir, args.request_log)
+    except StoreError as error:
+        print("assistants-service: %s" % error, file=sys.stderr)
+        return 2
     app.control.set_faults(args.fail_every, args.fail_status, args.reset_every)
     server = Server(app, args.host, args.port, context, max(1, args.max_connections))
 

@@ -13,6 +13,10 @@ STEP_KIND = "thread.run.step"
 MESSAGE_MEMBERS = ("role", "content", "attachments", "metadata")
 # Image content parts and the member that names their image.
 IMAGE_PARTS = {"image_file": "file_id", "image_url": "url"}
+# The hosted service's limits: messages of one thread-creating request, and the text of one
+# message in characters (the unit the API description gives for its other text limits).
+MAX_THREAD_MESSAGES = 32
+MAX_MESSAGE_TEXT = 256000
 
 
 def register(router):
@@ -42,6 +46,7 @@ def new_thread(req, body):
     messages = body.get("messages") or []
     v.expect(isinstance(messages, list), "Invalid type for 'messages': expected an array.",
              "messages")
+    v.array_length(messages, MAX_THREAD_MESSAGES, "messages")
     with req.app.store.transaction():
         obj["tool_resources"] = tool_resources(req, body.get("tool_resources"))
         req.app.store.insert(KIND, obj)
@@ -96,16 +101,23 @@ def text_content(value):
 
 def _content(value, param):
     if isinstance(value, str):
+        v.text_length(value, MAX_MESSAGE_TEXT, param)
         return [text_content(value)]
     v.expect(isinstance(value, list) and value, "Invalid type for '%s': expected a string or an "
              "array of content parts." % param, param)
-    parts = []
+    parts, text = [], 0
     for index, part in enumerate(value):
         where = "%s[%d]" % (param, index)
         kind = part.get("type") if isinstance(part, dict) else None
         if kind == "text":
             v.expect(isinstance(part.get("text"), str), "Invalid '%s.text': expected a string."
                      % where, where + ".text")
+            v.text_length(part["text"], MAX_MESSAGE_TEXT, where + ".text")
+            text += len(part["text"])
+            # The limit is the message's: text split over parts does not get past it.
+            v.expect(text <= MAX_MESSAGE_TEXT, "Invalid '%s': text too long. Expected at most %d "
+                     "characters of text in all, but got %d already by '%s.text'."
+                     % (param, MAX_MESSAGE_TEXT, text, where), param, "string_above_max_length")
             parts.append(text_content(part["text"]))
         elif kind in IMAGE_PARTS:
             image, key = part.get(kind), IMAGE_PARTS[kind]

@@ -5,26 +5,19 @@ Besides the one-off failures and resets ("/_control/fail", "/_control/reset") a 
 mode fails every n-th API request and resets every m-th connection, for soak runs: counted
 deterministically, so one in twenty is exactly the 20th, 40th, ... request.
 
-The controls live under "/_control/", need no key and are not API requests themselves.
+The controls live under "/_control/" and are not API requests themselves. They need the key
+of "--api-key" when the service has one (they change how it answers everyone) and none
+otherwise.
 """
 
 import json
 import threading
 
 from .errors import ApiError, bad_request
+from .masking import mask_headers, mask_target
 from .routing import Response
 
 MAX_KEPT_REQUESTS = 10000
-MASKED_HEADERS = ("authorization", "api-key")
-
-
-def mask_header(name, value):
-    if name.lower() not in MASKED_HEADERS:
-        return value
-    scheme, _, secret = value.partition(" ")
-    if secret and scheme.lower() == "bearer":
-        return scheme + " ***"
-    return "***"
 
 
 class Control:
@@ -98,8 +91,7 @@ class Control:
             return cut
 
     def record(self, method, target, headers, body_size, status):
-        entry = {"method": method, "path": target,
-                 "headers": {k: mask_header(k, v) for k, v in headers.items()},
+        entry = {"method": method, "path": mask_target(target), "headers": mask_headers(headers),
                  "body_size": body_size, "status": status}
         with self._lock:
             self._requests.append(entry)

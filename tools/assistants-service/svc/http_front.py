@@ -5,6 +5,7 @@ Bodies are never read whole here: handlers pull them through `BodyReader` in bou
 """
 
 import http.server
+import re
 import socket
 import socketserver
 import ssl
@@ -14,7 +15,11 @@ import threading
 import time
 import urllib.parse
 
+from . import validation
+from .capacity import Refuser
+from .deadlines import DeadlineReader
 from .errors import ApiError, error_body
+from .masking import mask_target
 from .routing import Request, Response
 
 # Largest body accepted at all; uploads stream to disk, so this bounds disk, not memory.
@@ -25,8 +30,45 @@ READ_PIECE = 64 * 1024
 MAX_TRAILERS = 100
 
 
+# Where a JSON text can hold a lone surrogate: an escape of one (or, rarely, an escaped backslash
+# before "ud800", which the check of the parsed body then lets pass).
+SURROGATE_ESCAPE = re.compile(rb"\\u[dD][89a-fA-F]")
+
+
 class ClientGone(Exception):
     """The client closed or stalled before sending the whole body."""
+
+
+class _ScannedBody:
+    """A body reader that notes whether the whole body it hands out holds a surrogate escape."""
+
+    def __init__(self, body):
+        self._body = body
+        self.escapes = False
+
+    def declared_length(self):
+        return self._body.declared_length()
+
+    def read_all(self, limit):
+        raw = self._body.read_all(limit)
+        self.escapes = SURROGATE_ESCAPE.search(raw) is not None
+        return raw
+
+
+class ApiRequest(Request):
+    """A request whose JSON body is Unicode text throughout: the parser accepts an escaped lone
+    surrogate, which would fail only later, where the text is stored or written out as UTF-8."""
+
+    def _read_json(self, optional_body):
+        body = self.body
+        self.body = scanned = _ScannedBody(body)
+        try:
+            data = super()._read_json(optional_body)
+        finally:
+            self.body = body
+        if scanned.escapes:
+            validation.unicode_text(data)
+        return data
 
 
 class BodyReader:
@@ -114,66 +156,6 @@ class BodyReader:
         return data
 
 
-class HeadDeadlineReader:
-    """The connection's reader, with one deadline for the request head (the idle wait before
-    it included): a client trickling header bytes cannot keep its connection for ever. Body
-    reads only have the per-read time-out, so slow but steady uploads go on."""
-
-    def __init__(self, rfile, sock, timeout):
-        self._rfile = rfile
-        self._sock = sock
-        self._timeout = timeout
-        self._deadline = None
-
-    def start_head(self):
-        self._deadline = time.monotonic() + self._timeout
-
-    def end_head(self):
-        self._deadline = None
-        self._sock.settimeout(self._timeout)
-
-    def _arm(self):
-        if self._deadline is not None:
-            left = self._deadline - time.monotonic()
-            if left <= 0:
-                raise socket.timeout("request head not received in time")
-            self._sock.settimeout(min(left, self._timeout))
-
-    def readline(self, limit=-1):
-        # Line by buffered pieces, so the deadline holds between the reads of one long line.
-        parts, size = [], 0
-        while limit < 0 or size < limit:
-            self._arm()
-            ahead = self._rfile.peek(1)
-            if not ahead:
-                break
-            end = ahead.find(b"\n")
-            take = len(ahead) if end < 0 else end + 1
-            if limit >= 0:
-                take = min(take, limit - size)
-            piece = self._rfile.read(take)
-            parts.append(piece)
-            size += len(piece)
-            if piece.endswith(b"\n"):
-                break
-        return b"".join(parts)
-
-    def read(self, *args):
-        self._arm()
-        return self._rfile.read(*args)
-
-    def read1(self, *args):
-        self._arm()
-        return self._rfile.read1(*args)
-
-    def close(self):
-        self._rfile.close()
-
-    @property
-    def closed(self):
-        return self._rfile.closed
-
-
 def split_target(target):
     """(API path, query dict, azure?) for the URL forms the service answers, or None.
 
@@ -208,20 +190,35 @@ class Handler(http.server.BaseHTTPRequestHandler):
     sys_version = ""
 
     def setup(self):
-        self.timeout = self.server.app.config.client_timeout
+        self.opened = time.monotonic()
+        self.served = 0
+        config = self.server.app.config
+        self.timeout = config.client_timeout
+        # The head is due within the head time-out, and never later than the idle time-out.
+        head_timeout = min(config.head_timeout, config.client_timeout)
         # Answers go out whole; Nagle's algorithm would hold back the tail of each one until
         # the client's delayed ACK, capping keep-alive connections at a few dozen answers/s.
         self.request.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         context = self.server.ssl_context
         if context is not None:
-            self.request.settimeout(self.timeout)
+            # The handshake counts against the first request's head: its time-out is one
+            # deadline for the whole handshake, however the client spreads its bytes.
+            self.request.settimeout(head_timeout)
             self.request = context.wrap_socket(self.request, server_side=True)
             self.connection = self.request
         super().setup()
-        self.rfile = HeadDeadlineReader(self.rfile, self.connection, self.timeout)
+        self.rfile = DeadlineReader(self.rfile, self.connection, self.timeout, head_timeout,
+                                    config.body_min_rate)
 
     def handle_one_request(self):
-        self.rfile.start_head()
+        if self.served == 0:
+            self.rfile.start_head(self.opened)
+        elif self.rfile.wait_for_request():
+            self.rfile.start_head()
+        else:
+            self.close_connection = True
+            return
+        self.served += 1
         super().handle_one_request()
 
     def handle(self):
@@ -258,7 +255,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     do_POST = do_DELETE = do_PUT = do_PATCH = do_HEAD = do_OPTIONS = do_GET
 
     def _dispatch(self):
-        self.rfile.end_head()
+        self.rfile.start_body()
         app = self.server.app
         body = self._body_reader()
         if body is None:
@@ -272,10 +269,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
         except ClientGone:
             self.close_connection = True
-            return
+            if not self.rfile.expired:
+                return
+            response = self._too_slow(app.config)
         except Exception as error:  # never a stack trace on the wire
             print("assistants-service: internal error on %s %s: %r"
-                  % (self.command, self.path, error), file=sys.stderr)
+                  % (self.command, mask_target(self.path), error), file=sys.stderr)
             response = Response(raw=error_body("The server had an error while processing your "
                                                "request.", "server_error"), status=500)
         finally:
@@ -290,6 +289,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self._write(response)
         except ClientGone:
             self.close_connection = True
+
+    @staticmethod
+    def _too_slow(config):
+        if config.body_min_rate:
+            why = ("The request body arrived too slowly: after the first %g s the service needs "
+                   "at least %d bytes/s." % (min(config.head_timeout, config.client_timeout),
+                                             config.body_min_rate))
+        else:
+            why = "The request body stalled for more than %g s." % config.client_timeout
+        return Response(raw=error_body(why, "invalid_request_error", code="request_timeout"),
+                        status=408)
 
     def _body_reader(self):
         chunked = "chunked" in self.headers.get("Transfer-Encoding", "").lower()
@@ -323,7 +333,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _answer(self, app, body):
         if self.path.startswith("/_control/"):
             path = urllib.parse.urlsplit(self.path).path
-            return app.control.handle(Request(app, self.command, path, {}, self.headers, body))
+            self._authenticate_control(app)
+            return app.control.handle(ApiRequest(app, self.command, path, {}, self.headers, body))
         split = split_target(self.path)
         if split is None:
             raise ApiError(404, "Invalid URL (%s %s)" % (self.command, self.path))
@@ -343,7 +354,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ApiError(400, "You must provide the 'OpenAI-Beta' header to access the "
                                 "Assistants API. Please try again by setting the header "
                                 "'OpenAI-Beta: assistants=v2'.", code="invalid_beta")
-        request = Request(app, self.command, path, query, self.headers, body, azure)
+        request = ApiRequest(app, self.command, path, query, self.headers, body, azure)
         request.params = params
         result = route.handler(request)
         return result if isinstance(result, Response) else Response(result)
@@ -367,7 +378,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ApiError(401, "Incorrect API key provided: %s." % mask_key(key),
                            code="invalid_api_key")
 
+    def _authenticate_control(self, app):
+        expected = app.config.api_key
+        if not expected:
+            return
+        auth = self.headers.get("Authorization", "")
+        key = auth[7:].strip() if auth[:7].lower() == "bearer " else \
+            self.headers.get("api-key", "").strip()
+        if key != expected:
+            raise ApiError(401, "The service's controls need its API key (--api-key), in an "
+                                "Authorization header using Bearer auth or an api-key header.",
+                           code="invalid_api_key")
+
     def _write(self, response):
+        self.rfile.end_body()
         try:
             self.send_response(response.status)
             self.send_header("Content-Type", response.content_type)
@@ -417,22 +441,17 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.app = app
         self.ssl_context = ssl_context
         # One thread per connection, so the number of connections is bounded; the ones beyond
-        # get a 503 and are closed at once.
+        # get a 503 and are closed.
         self._slots = threading.BoundedSemaphore(max_connections)
+        self._refuser = Refuser(ssl_context, min(app.config.head_timeout,
+                                                 app.config.client_timeout))
         if ":" in host:
             self.address_family = socket.AF_INET6
         super().__init__((host, port), Handler)
 
     def process_request(self, request, client_address):
         if not self._slots.acquire(blocking=False):
-            body = error_body("Too many connections; try again shortly.", "server_error")
-            try:
-                request.sendall(b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: "
-                                b"application/json\r\nContent-Length: %d\r\nRetry-After: 1\r\n"
-                                b"Connection: close\r\n\r\n%s" % (len(body), body))
-            except OSError:
-                pass
-            self.shutdown_request(request)
+            self._refuser.refuse(request)
             return
         try:
             super().process_request(request, client_address)

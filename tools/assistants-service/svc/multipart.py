@@ -4,6 +4,8 @@ caller keeps a file, so a failed upload leaves nothing behind."""
 
 import base64
 import binascii
+import codecs
+import email.errors
 import email.header
 import os
 import quopri
@@ -16,6 +18,7 @@ MAX_FIELD = 1024 * 1024
 MAX_FIELDS_TOTAL = 4 * 1024 * 1024  # plain fields are kept in memory: bounded all together
 MAX_PART_HEADERS = 16 * 1024
 MAX_PARTS = 64
+READ_BASE64 = 64 * 1024
 BOUNDARY = re.compile(r'boundary=(?:"([^"]{1,70})"|([^\s;"]{1,70}))', re.IGNORECASE)
 
 
@@ -70,7 +73,7 @@ class Form:
         return self
 
 
-def _disposition(value):
+def _disposition(value, fail):
     params = {}
     for piece in value.split(";")[1:]:
         key, _, raw = piece.strip().partition("=")
@@ -78,14 +81,35 @@ def _disposition(value):
         if len(raw) >= 2 and raw[0] == raw[-1] == '"':
             raw = raw[1:-1].replace('\\"', '"')
         params[key.lower()] = raw
+    # An unknown charset, bytes that are not text in theirs, or a codec that makes something
+    # other than Unicode text (a lone surrogate) each refuse the part instead of failing later.
     for key in ("name", "filename"):
         if params.get(key, "").startswith("=?"):
-            params[key] = str(email.header.make_header(email.header.decode_header(params[key])))
+            try:
+                params[key] = _text(str(email.header.make_header(
+                    email.header.decode_header(params[key]))))
+            except (LookupError, UnicodeError, ValueError, email.errors.HeaderParseError):
+                fail("the %s %s is in an unknown charset or not valid in its charset"
+                     % (key, _shown(params[key])))
     if "filename*" in params:
         charset, _, rest = params["filename*"].partition("''")
-        params["filename"] = urllib.parse.unquote(rest, encoding=charset or "utf-8",
-                                                  errors="replace")
+        try:
+            codecs.lookup(charset or "utf-8")  # unquote looks it up only for a %-escape
+            params["filename"] = _text(urllib.parse.unquote(rest, encoding=charset or "utf-8",
+                                                            errors="replace"))
+        except (LookupError, UnicodeError, ValueError):
+            fail("the filename* %s is in an unknown charset or not valid in its charset"
+                 % _shown(params["filename*"]))
     return params
+
+
+def _text(value):
+    value.encode("utf-8")  # UnicodeEncodeError on a lone surrogate
+    return value
+
+
+def _shown(value):
+    return "'%s'" % value[:100] + ("..." if len(value) > 100 else "")
 
 
 class _Parser:
@@ -144,9 +168,12 @@ class _Parser:
             if end >= 0:
                 break
             if len(self.buf) > MAX_PART_HEADERS:
-                self.fail("part headers too long")
+                self.fail("part headers too long (limit %d bytes)" % MAX_PART_HEADERS)
             if not self.fill():
                 self.fail("unexpected end of the body in part headers")
+        # The headers may have come in one read together with data after them.
+        if end > MAX_PART_HEADERS:
+            self.fail("part headers too long (limit %d bytes)" % MAX_PART_HEADERS)
         raw = bytes(self.buf[:end])
         del self.buf[: end + 4]
         headers = {}
@@ -162,7 +189,7 @@ class _Parser:
         disposition = headers.get("content-disposition", "")
         if not disposition.lower().startswith("form-data"):
             self.fail("a part without Content-Disposition: form-data")
-        params = _disposition(disposition)
+        params = _disposition(disposition, self.fail)
         name = params.get("name")
         if not name:
             self.fail("a part without a name")
@@ -189,7 +216,7 @@ class _Parser:
                 if transfer == "quoted-printable":
                     value = quopri.decodestring(value)
                 elif transfer == "base64":
-                    value = base64.b64decode(value)
+                    value = base64.b64decode(b"".join(value.split()), validate=True)
             except (ValueError, binascii.Error):
                 self.fail("field '%s' is not valid %s" % (name, transfer))
             self.form.fields[name] = value.decode("utf-8", errors="replace")
@@ -213,12 +240,12 @@ class _Parser:
         try:
             with open(part.path, "rb") as source, open(decoded, "wb") as target:
                 if transfer == "base64":
-                    base64.decode(source, target)
+                    _decode_base64(source, target)
                 else:
                     quopri.decode(source, target)
             os.replace(decoded, part.path)
-        except (ValueError, binascii.Error):
-            self.fail("file '%s' is not valid %s" % (part.filename, transfer))
+        except (ValueError, binascii.Error) as error:
+            self.fail("file '%s' is not valid %s (%s)" % (part.filename, transfer, error))
         finally:
             if os.path.exists(decoded):
                 os.unlink(decoded)
@@ -240,3 +267,23 @@ class _Parser:
                 del self.buf[:cut]
             if not self.fill():
                 self.fail("unexpected end of the body")
+
+
+def _decode_base64(source, target):
+    """Strict base64 (line breaks and other white space aside), in bounded pieces: the lenient
+    decoder drops whatever is not base64, so garbage would pass as an empty file."""
+    carry, ended = b"", False
+    while True:
+        piece = source.read(READ_BASE64)
+        data = carry + b"".join(piece.split())
+        if not piece:
+            if data:
+                raise ValueError("a truncated base64 group")
+            return
+        whole = len(data) - len(data) % 4
+        carry = data[whole:]
+        if whole:
+            if ended:
+                raise ValueError("data after the base64 padding")
+            target.write(binascii.a2b_base64(data[:whole], strict_mode=True))
+            ended = data[whole - 1:whole] == b"="

@@ -44,17 +44,39 @@ def public(obj):
     return {k: v for k, v in obj.items() if not k.startswith("_")}
 
 
+class StoreError(Exception):
+    """The database cannot be used; the message names it and says what to do, in one line."""
+
+
+def _open(path):
+    db = None
+    try:
+        db = sqlite3.connect(path, check_same_thread=False, isolation_level=None)
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("PRAGMA synchronous=NORMAL")
+        db.executescript(SCHEMA)
+        # A damaged page shows only where it is read: check them all now rather than answer
+        # 500 to whichever request reaches it first.
+        found = db.execute("PRAGMA quick_check(1)").fetchone()[0]
+        if found != "ok":
+            raise sqlite3.DatabaseError(found)
+        return db
+    except sqlite3.Error as error:
+        if db is not None:
+            db.close()
+        reason = " ".join(str(error).split()) or type(error).__name__
+        raise StoreError("the database %s cannot be used (%s); move it (and any -wal and -shm "
+                         "files beside it) out of the data folder to start with an empty one, "
+                         "or restore it from a copy" % (path, reason)) from None
+
+
 class Store:
     def __init__(self, data_dir):
         self.data_dir = data_dir
         self.files_dir = os.path.join(data_dir, "files")
         os.makedirs(self.files_dir, exist_ok=True)
         self._lock = threading.RLock()
-        self._db = sqlite3.connect(os.path.join(data_dir, "service.sqlite3"),
-                                   check_same_thread=False, isolation_level=None)
-        self._db.execute("PRAGMA journal_mode=WAL")
-        self._db.execute("PRAGMA synchronous=NORMAL")
-        self._db.executescript(SCHEMA)
+        self._db = _open(os.path.join(data_dir, "service.sqlite3"))
         self._depth = 0
         self._remove_stale_uploads()
 
