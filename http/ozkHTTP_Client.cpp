@@ -250,12 +250,15 @@ void TozkIdHTTP::PerformRequest(const std::u16string& AMethod, const std::u16str
     else
       DisableProxy();
   } else {
-    if (TIdIOHandler* io = IOHandler()) {
+    // A plain handler the connection made itself stays, with its connection, so that a kept
+    // connection serves the next plain request; the TLS and proxy handlers go.
+    TIdIOHandler* io = IOHandler();
+    if (io && (io == FTLSHandler.get() || io == FProxyIOHandler.get())) {
       if (Connected()) Disconnect();
-      SetIOHandler(nullptr); // frees a handler the connection made itself
+      SetIOHandler(nullptr);
       if (io == FTLSHandler.get())
         FTLSHandler.reset();
-      else if (io == FProxyIOHandler.get())
+      else
         FProxyIOHandler.reset();
     }
     if (FProxy->Enabled())
