@@ -140,6 +140,7 @@ void TozkHTTPAPI_client::Configure(TozkIdHTTP& aHTTP, const TStringList* aHeader
   // A kept client still holds what the previous call set on its request.
   request.SetAccept(FDefaultAccept);
   request.SetContentType(u"");
+  aHTTP.SetKeepConnection(FKeepAlive);
   if (FKeepAlive) {
     // HTTP/1.1 for every verb: a POST as HTTP/1.0 would go out on a new connection.
     aHTTP.SetProtocolVersion(pv1_1);

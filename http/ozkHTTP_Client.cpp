@@ -250,15 +250,15 @@ void TozkIdHTTP::PerformRequest(const std::u16string& AMethod, const std::u16str
     else
       DisableProxy();
   } else {
-    // A plain handler the connection made itself stays, with its connection, so that a kept
-    // connection serves the next plain request; the TLS and proxy handlers go.
+    // With KeepConnection a plain handler the connection made itself stays, with its
+    // connection, so that it serves the next plain request; the TLS and proxy handlers go.
     TIdIOHandler* io = IOHandler();
-    if (io && (io == FTLSHandler.get() || io == FProxyIOHandler.get())) {
+    if (io && (!FKeepConnection || io == FTLSHandler.get() || io == FProxyIOHandler.get())) {
       if (Connected()) Disconnect();
       SetIOHandler(nullptr);
       if (io == FTLSHandler.get())
         FTLSHandler.reset();
-      else
+      else if (io == FProxyIOHandler.get())
         FProxyIOHandler.reset();
     }
     if (FProxy->Enabled())
