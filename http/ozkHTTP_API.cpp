@@ -17,7 +17,7 @@ std::u16string UTF8Text(const TMemoryStream& AStream) {
 std::u16string CharsetText(const TMemoryStream& AStream, const std::u16string& ACharSet) {
   if (AStream.Bytes().empty()) return std::u16string();
   return TextEncodingOfCharset(ACharSet)->GetString(AStream.Bytes().data(),
-                                                     static_cast<int>(AStream.Bytes().size()));
+                                                    static_cast<int>(AStream.Bytes().size()));
 }
 
 void WriteText(TMemoryStream& AStream, const std::u16string& AText,
@@ -120,8 +120,8 @@ std::unique_ptr<TozkIdHTTP> TozkHTTPAPI_client::MakeClient(const TStringList* aH
   // The answer's head decides whether a body this large may come at all.
   http->OnHeadersAvailable = [this](TIdCustomHTTP* ASender, TIdHeaderList&, bool&) {
     TIdHTTPResponse& response = ASender->Response();
-    if (FMaxResponseSize > 0 && response.ResponseCode() / 100 == 2 &&
-        response.HasContentLength() && response.ContentLength() > FMaxResponseSize)
+    if (FMaxResponseSize > 0 && response.ResponseCode() / 100 == 2 && response.HasContentLength() &&
+        response.ContentLength() > FMaxResponseSize)
       throw EIdResponseTooLarge(
           Format(u"The answer announces a body of %d bytes, more than the limit of %d bytes.",
                  response.ContentLength(), FMaxResponseSize));
@@ -275,19 +275,17 @@ std::u16string TozkHTTPAPI_client::ExecuteDelete(const std::u16string& aURL,
 std::u16string TozkHTTPAPI_client::ExecutePatch(const std::u16string& aURL,
                                                 const std::u16string& aBody,
                                                 const TStringList* aHeaders) {
-  return SendTextBody(aBody, aHeaders,
-                      [&](TozkIdHTTP& AHTTP, TStream& ABody, TStream& AResponse) {
-                        AHTTP.Patch(aURL, ABody, &AResponse);
-                      });
+  return SendTextBody(aBody, aHeaders, [&](TozkIdHTTP& AHTTP, TStream& ABody, TStream& AResponse) {
+    AHTTP.Patch(aURL, ABody, &AResponse);
+  });
 }
 
 std::u16string TozkHTTPAPI_client::ExecutePut(const std::u16string& aURL,
                                               const std::u16string& aBody,
                                               const TStringList* aHeaders) {
-  return SendTextBody(aBody, aHeaders,
-                      [&](TozkIdHTTP& AHTTP, TStream& ABody, TStream& AResponse) {
-                        AHTTP.Put(aURL, ABody, &AResponse);
-                      });
+  return SendTextBody(aBody, aHeaders, [&](TozkIdHTTP& AHTTP, TStream& ABody, TStream& AResponse) {
+    AHTTP.Put(aURL, ABody, &AResponse);
+  });
 }
 
 std::u16string TozkHTTPAPI_client::SendTextBody(

@@ -772,9 +772,8 @@ void TIdCustomHTTP::CheckAndConnect(TIdHTTPResponse& AResponse) {
                                                !socket->Binding()->PeerIP().empty() &&
                                                socket->Binding()->PeerIP() != Host())
       where += u" (" + socket->Binding()->PeerIP() + u")";
-    throw EIdSocketError(e.LastError(),
-                         e.Message() + u"\r\nNothing answers at " + where +
-                             u": no server accepts connections there.");
+    throw EIdSocketError(e.LastError(), e.Message() + u"\r\nNothing answers at " + where +
+                                            u": no server accepts connections there.");
   }
 }
 

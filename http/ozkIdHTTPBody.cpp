@@ -49,8 +49,10 @@ bool ValidChunkExtensions(std::u16string_view AText) {
       ++i;
       if (i < AText.size() && AText[i] == u'"') {
         for (++i; i < AText.size() && AText[i] != u'"'; ++i) {
-          if (AText[i] == u'\\') ++i;
-          else if (AText[i] < 0x20 && AText[i] != u'\t') return false;
+          if (AText[i] == u'\\')
+            ++i;
+          else if (AText[i] < 0x20 && AText[i] != u'\t')
+            return false;
         }
         if (i >= AText.size()) return false;
         ++i;

@@ -19,7 +19,8 @@ class TIdDeadlineTimer {
   static TIdDeadlineTimer& Get() {
     // Never destroyed: signals that live in static objects may disarm during exit, after every
     // function-local static would have gone.
-    static TIdDeadlineTimer* timer = new TIdDeadlineTimer(); // NOLINT(cppcoreguidelines-owning-memory)
+    static TIdDeadlineTimer* timer =
+        new TIdDeadlineTimer(); // NOLINT(cppcoreguidelines-owning-memory)
     return *timer;
   }
 

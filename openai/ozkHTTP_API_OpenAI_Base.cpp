@@ -4,8 +4,8 @@
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
 #include "http/ozkIdHTTP.h"
-#include "json/ozkJSON.h"
 #include "openai/ozkHTTP_API_OpenAI_Errors.h"
+#include "json/ozkJSON.h"
 
 #include <algorithm>
 #include <chrono>
@@ -221,8 +221,8 @@ bool RetryableConnectionFailure(const EIdException& aError, bool aAnswerBegan) {
   if (dynamic_cast<const EIdConnClosedGracefully*>(&aError)) return true;
   if (const auto* lSocket = dynamic_cast<const EIdSocketError*>(&aError)) {
     const int lErr = lSocket->LastError();
-    return lErr == Id_WSAECONNREFUSED || lErr == Id_WSAECONNRESET ||
-           lErr == Id_WSAECONNABORTED || lErr == Id_WSAESHUTDOWN;
+    return lErr == Id_WSAECONNREFUSED || lErr == Id_WSAECONNRESET || lErr == Id_WSAECONNABORTED ||
+           lErr == Id_WSAESHUTDOWN;
   }
   return false;
 }

@@ -1,12 +1,11 @@
 #include "openai/ozkHTTP_API_OpenAI_Client.h"
 
-#include "json/ozkJSON.h"
 #include "openai/ozkHTTP_API_OpenAI_Errors.h"
+#include "json/ozkJSON.h"
 
 namespace {
 
 using TEndpoints = TozkHTTP_API_OpenAI_Base_Methods;
-
 
 // The form fields of an upload request: its JSON members, with the local file path in aName
 // written escaped so that the form builder, which decodes every string value, gets it back

@@ -56,8 +56,10 @@ bool IsCompleteJSON(std::u16string_view aText) {
     const char16_t c = aText[i];
     if (c == u'"') {
       for (++i; i < aText.size() && aText[i] != u'"'; ++i) {
-        if (aText[i] == u'\\') ++i;
-        else if (aText[i] < 0x20) return false;
+        if (aText[i] == u'\\')
+          ++i;
+        else if (aText[i] < 0x20)
+          return false;
       }
       if (i >= aText.size()) return false;
     } else if (c == u'{' || c == u'[') {
@@ -83,11 +85,11 @@ void CheckJSONAnswer(std::u16string_view aText, const TStringList& aHeaders) {
   if (aText.size() > MaxShown) lShown += u"...";
   std::u16string lType = HeaderLineValue(aHeaders, u"Content-Type");
   if (lType.empty()) lType = u"no content type";
-  const std::u16string lWhat = aText.empty() ? std::u16string(u"an empty body")
-                                             : Format(u"%d characters", static_cast<int64_t>(aText.size()));
-  throw EozkOpenAIUnexpectedAnswer(
-      Format(u"The service answered with %s (%s), not the JSON expected: \"%s\"", lType, lWhat,
-             lShown));
+  const std::u16string lWhat = aText.empty()
+                                   ? std::u16string(u"an empty body")
+                                   : Format(u"%d characters", static_cast<int64_t>(aText.size()));
+  throw EozkOpenAIUnexpectedAnswer(Format(
+      u"The service answered with %s (%s), not the JSON expected: \"%s\"", lType, lWhat, lShown));
 }
 
 std::u16string HeaderLineValue(const TStringList& aHeaders, std::u16string_view aName) {

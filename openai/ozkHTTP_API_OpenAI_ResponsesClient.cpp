@@ -5,7 +5,6 @@
 
 namespace {
 
-
 std::u16string Id(const std::u16string& aId) {
   return PercentEncode(aId);
 }

@@ -19,9 +19,9 @@
 #include "support/ozkTestLoopback.h"
 #include "support/ozkTestTLS.h"
 
+using ozkhttptest::U8;
 using ozktest::TTestPeerConnection;
 using ozktest::TTestScriptedServer;
-using ozkhttptest::U8;
 
 namespace {
 
@@ -367,7 +367,8 @@ TEST(APIRoad, ErrorsSayWhereAndWhat) {
   } catch (const EIdSocketError& e) {
     EXPECT_EQ(e.LastError(), 10061);
     EXPECT_EQ(U8(e.Message()), "Socket Error # 10061\r\nConnection refused.\r\nNothing answers at "
-                               "127.0.0.1:" + std::to_string(refused.Port()) +
+                               "127.0.0.1:" +
+                                   std::to_string(refused.Port()) +
                                    ": no server accepts connections there.");
   }
   try {

@@ -103,9 +103,8 @@ std::vector<TBrokenReply> BrokenReplies() {
        TKind::Malformed, u"Invalid header line in the response: \"X(a): v\"", ""},
       {"header line without a colon", OK + "no colon here\r\nContent-Length: 2\r\n\r\nok", stall,
        TKind::Malformed, u"Invalid header line in the response: \"no colon here\"", ""},
-      {"folded header line (obsolete form)",
-       OK + "X-C: one\r\n two\r\nContent-Length: 2\r\n\r\nok", stall, TKind::Malformed,
-       u"Folded header line in the response: \" two\"", ""},
+      {"folded header line (obsolete form)", OK + "X-C: one\r\n two\r\nContent-Length: 2\r\n\r\nok",
+       stall, TKind::Malformed, u"Folded header line in the response: \" two\"", ""},
       {"blank after a chunk size", OK + Chunked + "\r\n5 \r\nhello\r\n0\r\n\r\n", stall,
        TKind::Malformed, u"Invalid chunk size in the response body: \"5 \"", ""},
       {"blank inside a chunk extension", OK + Chunked + "\r\n5;a b\r\nhello\r\n0\r\n\r\n", stall,
@@ -276,9 +275,11 @@ TEST(IdHTTPFraming, SoundRepliesAtEveryReadSize) {
       {"a higher minor version and a status without reason are fine", "HTTP/1.2 204\r\n\r\n", "",
        [](TWireExchange& x) { EXPECT_EQ(x.HTTP.ResponseCode(), 204); }},
       // Regression: the reason phrase lost its non-ASCII bytes (read as ASCII, not ISO-8859-1).
-      {"a reason phrase keeps its bytes", "HTTP/1.1 200 D\xe9j\xe0 vu\r\nContent-Length: 2\r\n\r\nok",
-       "ok",
-       [](TWireExchange& x) { EXPECT_EQ(x.HTTP.ResponseText(), u"HTTP/1.1 200 D\u00e9j\u00e0 vu"); }},
+      {"a reason phrase keeps its bytes",
+       "HTTP/1.1 200 D\xe9j\xe0 vu\r\nContent-Length: 2\r\n\r\nok", "ok",
+       [](TWireExchange& x) {
+         EXPECT_EQ(x.HTTP.ResponseText(), u"HTTP/1.1 200 D\u00e9j\u00e0 vu");
+       }},
       {"bare CR and NUL in values become spaces",
        OK + "X-A: a\rb\r\nX-B: c\0d\r\nContent-Length: 2\r\n\r\nok"s, "ok",
        [](TWireExchange& x) {

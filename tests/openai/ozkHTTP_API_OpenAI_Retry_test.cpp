@@ -140,13 +140,27 @@ TEST(OpenAIRetry, WhatAnAnswerAsksForDecides) {
   const std::string lOk = Reply(200, "", Models);
   const std::vector<TCase> lCases = {
       {"retry-after-ms", {Reply(429, "retry-after-ms: 1250\r\n", ServerError), lOk}, {1250}, true},
-      {"Retry-After as a date in the past", {Reply(503, "Retry-After: Sun, 06 Nov 1994 08:49:37 GMT\r\n", ServerError), lOk}, {0}, true},
+      {"Retry-After as a date in the past",
+       {Reply(503, "Retry-After: Sun, 06 Nov 1994 08:49:37 GMT\r\n", ServerError), lOk},
+       {0},
+       true},
       {"Retry-After beyond the cap falls back to the backoff",
-       {Reply(429, "Retry-After: 3600\r\n", ServerError), lOk}, {-1}, true},
-      {"408 and 409 are retried", {Reply(408, "", ServerError), Reply(409, "", ServerError), lOk}, {-1, -1}, true},
+       {Reply(429, "Retry-After: 3600\r\n", ServerError), lOk},
+       {-1},
+       true},
+      {"408 and 409 are retried",
+       {Reply(408, "", ServerError), Reply(409, "", ServerError), lOk},
+       {-1, -1},
+       true},
       {"404 is not", {Reply(404, "", ServerError), lOk}, {}, false},
-      {"x-should-retry: false wins over a 500", {Reply(500, "x-should-retry: false\r\n", ServerError), lOk}, {}, false},
-      {"x-should-retry: true wins over a 400", {Reply(400, "x-should-retry: true\r\n", ServerError), lOk}, {-1}, true},
+      {"x-should-retry: false wins over a 500",
+       {Reply(500, "x-should-retry: false\r\n", ServerError), lOk},
+       {},
+       false},
+      {"x-should-retry: true wins over a 400",
+       {Reply(400, "x-should-retry: true\r\n", ServerError), lOk},
+       {-1},
+       true},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.What);
@@ -183,7 +197,8 @@ TEST(OpenAIRetry, APauseThatWouldPassTheDeadlineIsNotMade) {
 TEST(OpenAIErrors, AnErrorAnswerIsTypedAndKeepsItsMessage) {
   const std::string lBody =
       R"({"error":{"message":"Invalid \"model\".","type":"invalid_request_error","param":"model","code":"model_not_found"}})";
-  auto lServer = Scripted({Reply(404, "x-request-id: req_123\r\nopenai-poll-after-ms: 50\r\n", lBody)});
+  auto lServer =
+      Scripted({Reply(404, "x-request-id: req_123\r\nopenai-poll-after-ms: 50\r\n", lBody)});
   TozkHTTP_API_OpenAI lClient;
   PointAt(lClient, Origin(*lServer));
   try {
