@@ -83,7 +83,7 @@ TEST(APIRoad, HostileServersEndWithTheirOwnErrorAndBoundedMemory) {
        [&](TTestPeerConnection& c, std::atomic<uint64_t>& sent) {
          c.ReadUntil("\r\n\r\n");
          c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000000\r\n\r\n");
-         SendEndlessly(c, sent, [&] { return block; });
+         SendEndlessly(c, sent, [&] { return std::string(block); });
        },
        Limit, tooLarge},
       {"a 1 GB Content-Length that never comes, without a size limit",
@@ -97,7 +97,7 @@ TEST(APIRoad, HostileServersEndWithTheirOwnErrorAndBoundedMemory) {
        [&](TTestPeerConnection& c, std::atomic<uint64_t>& sent) {
          c.ReadUntil("\r\n\r\n");
          c.Send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
-         SendEndlessly(c, sent, [&] { return block; });
+         SendEndlessly(c, sent, [&] { return std::string(block); });
        },
        Limit / 4 * 3, tooLarge},
       {"an endless chunked body", // regression: grew to gigabytes
@@ -111,7 +111,7 @@ TEST(APIRoad, HostileServersEndWithTheirOwnErrorAndBoundedMemory) {
        [&](TTestPeerConnection& c, std::atomic<uint64_t>& sent) {
          c.ReadUntil("\r\n\r\n");
          c.Send("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
-         SendEndlessly(c, sent, [&] { return block; });
+         SendEndlessly(c, sent, [&] { return std::string(block); });
        },
        Limit, tooLarge},
       {"a drip of one byte at a time", // regression: each byte restarted the read time-out

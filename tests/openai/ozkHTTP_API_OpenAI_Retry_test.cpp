@@ -51,12 +51,13 @@ std::string Reply(int aStatus, const std::string& aHeaders, const std::string& a
 // Answers connection n (the bare executor opens one per call) with reply n; past the list
 // with the last one.
 std::unique_ptr<TTestScriptedServer> Scripted(std::vector<std::string> aReplies) {
-  return std::make_unique<TTestScriptedServer>([aReplies](TTestPeerConnection& c) {
-    c.ReadUntil("\r\n\r\n");
-    const size_t lIndex = std::min(static_cast<size_t>(c.Index()), aReplies.size() - 1);
-    c.Send(aReplies[lIndex]);
-    c.Close();
-  });
+  return std::make_unique<TTestScriptedServer>(
+      [aReplies = std::move(aReplies)](TTestPeerConnection& c) {
+        c.ReadUntil("\r\n\r\n");
+        const size_t lIndex = std::min(static_cast<size_t>(c.Index()), aReplies.size() - 1);
+        c.Send(aReplies[lIndex]);
+        c.Close();
+      });
 }
 
 void PointAt(TozkHTTP_API_OpenAI& aClient, const std::u16string& aOrigin) {
