@@ -97,7 +97,8 @@ class TTimedClient : public TozkHTTP_API_OpenAI {
 
   std::u16string Timed(const std::u16string& aURL, const TStringList* aHeaders,
                        const std::function<void(TIdHTTP&, TMemoryStream&)>& aRequest) {
-    return Run([&] {
+    // Failures go to the benchmark as they come: it needs no shaping of them.
+    return [&] {
       const TClock::time_point lStart = TClock::now();
       TIdConnectionIntercept lUncork; // outlives the client it is attached to
       std::unique_ptr<TIdHTTP> lOwn;
@@ -132,7 +133,7 @@ class TTimedClient : public TozkHTTP_API_OpenAI {
       SetupSeconds += Seconds(lConnected - lStart);
       RequestSeconds += Seconds(lEnd - lConnected);
       return UTF8ToUTF16(lResponse.Bytes().data(), lResponse.Bytes().size());
-    });
+    }();
   }
 
   std::unique_ptr<TIdHTTP> FKept;
@@ -204,6 +205,28 @@ TOurs RunOurs(const TTarget& aTarget, int aCalls) {
   const double lBuild = Seconds(TClock::now() - lBuildStart);
   if (lCheck == 0) throw std::runtime_error("empty run id");
   return {lTotal, lClient.SetupSeconds, lClient.RequestSeconds, lBuild};
+}
+
+// The executor itself with its KeepAlive option, as a program uses it (no timing hooks): GETs
+// (RetrieveRun) or POSTs (CreateMessage). Seconds for aCalls calls.
+double RunExecutorKept(const TTarget& aTarget, int aCalls, bool aPost) {
+  TozkHTTP_API_OpenAI lClient;
+  Configure(lClient, aTarget);
+  lClient.OpenAIOptions().HttpOptions().SetKeepAlive(true);
+  TozkOpenAIClass_Request_Message lMessage;
+  lMessage.SetRole(u"user");
+  lMessage.SetContentText(PostedText);
+  auto lCall = [&] {
+    if (aPost) return lClient.CreateMessage(aTarget.PostThreadId, lMessage)->Role() == u"user";
+    return lClient.RetrieveRun(aTarget.ThreadId, aTarget.RunId)->Status() == u"completed";
+  };
+  lCall(); // warm-up, as on the Node side
+  bool lGood = true;
+  const TClock::time_point lStart = TClock::now();
+  for (int i = 0; i < aCalls; ++i) lGood = lCall() && lGood;
+  const double lTotal = Seconds(TClock::now() - lStart);
+  if (!lGood) throw std::runtime_error("unexpected answer");
+  return lTotal;
 }
 
 struct TOursPost {
@@ -309,6 +332,7 @@ int main(int argc, char** argv) {
       lSamples[n + ".setup"].push_back(lOurs.Setup);
       lSamples[n + ".request"].push_back(lOurs.Request);
       lSamples[n + ".build"].push_back(lOurs.Build);
+      lSamples[n + ".exec.kept"].push_back(RunExecutorKept(lTarget, lCalls, false));
       if (!lSDK.empty()) {
         lSamples[n + ".node"].push_back(RunNode(lSDK, lTarget, lCalls, "keepalive", "retrieve"));
         lSamples[n + ".nodefresh"].push_back(RunNode(lSDK, lTarget, lCalls, "fresh", "retrieve"));
@@ -325,6 +349,7 @@ int main(int argc, char** argv) {
           lSamples[n + lKey + ".connections"].push_back(lPost.Connections);
         }
       }
+      lSamples[n + ".post.exec.kept"].push_back(RunExecutorKept(lTarget, lPosts, true));
       if (!lSDK.empty()) {
         lSamples[n + ".post.node"].push_back(
             RunNode(lSDK, lTarget, lPosts, "keepalive", "message"));
@@ -352,6 +377,7 @@ int main(int argc, char** argv) {
   std::printf("%-6s %-42s %12s %14s\n", "", "client", "calls/s", "us per call");
   for (const TTarget& lTarget : lTargets) {
     const double lOurs = lRow(lTarget, lCalls, "ozk TozkHTTP_API_OpenAI", ".ours");
+    const double lExec = lRow(lTarget, lCalls, "ozk, executor KeepAlive option", ".exec.kept");
     const double lNode = lRow(lTarget, lCalls, "Node SDK (keep-alive agent)", ".node");
     const double lFresh = lRow(lTarget, lCalls, "Node SDK (new connection per call)", ".nodefresh");
     const double lTotal = Median(lSamples[lTarget.Name + ".ours"]);
@@ -364,6 +390,7 @@ int main(int argc, char** argv) {
         1e6 * (lTotal - lSetup - lRequest - lBuild) / lCalls);
     lRatio(lTarget, "ours / Node keep-alive", lOurs, lNode);
     lRatio(lTarget, "ours / Node new connection", lOurs, lFresh);
+    lRatio(lTarget, "executor KeepAlive / Node keep-alive", lExec, lNode);
   }
   if (lPosts <= 0) return 0;
 
@@ -375,6 +402,7 @@ int main(int argc, char** argv) {
     const double lUncorked =
         lRow(lTarget, lPosts, "ozk, uncorked (as before corking)", ".post.ours.uncorked");
     const double lKept = lRow(lTarget, lPosts, "ozk, one kept-alive client", ".post.kept");
+    const double lExec = lRow(lTarget, lPosts, "ozk, executor KeepAlive option", ".post.exec.kept");
     const double lKeptUncorked =
         lRow(lTarget, lPosts, "ozk, one kept-alive client, uncorked", ".post.kept.uncorked");
     const double lNode = lRow(lTarget, lPosts, "Node SDK (keep-alive agent)", ".post.node");
@@ -391,6 +419,7 @@ int main(int argc, char** argv) {
     lRatio(lTarget, "ours / uncorked", lOurs, lUncorked);
     lRatio(lTarget, "kept-alive / kept-alive uncorked", lKept, lKeptUncorked);
     lRatio(lTarget, "kept-alive / Node keep-alive", lKept, lNode);
+    lRatio(lTarget, "executor KeepAlive / Node keep-alive", lExec, lNode);
     lRatio(lTarget, "kept-alive uncorked / Node keep-alive", lKeptUncorked, lNode);
     lRatio(lTarget, "ours / Node keep-alive", lOurs, lNode);
     lRatio(lTarget, "ours / Node new connection", lOurs, lFresh);

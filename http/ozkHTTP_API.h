@@ -1,6 +1,12 @@
-// TozkHTTPAPI_client: the request executor of the REST layer. Every call creates a fresh
-// TozkIdHTTP, configures it (read time-out, redirects, TLS, traffic log, header lines), runs
-// one request and frees it again, so no connection, cookie or TLS state outlives a request.
+// TozkHTTPAPI_client: the request executor of the REST layer. By default every call creates a
+// fresh TozkIdHTTP, configures it (read time-out, redirects, TLS, traffic log, header lines),
+// runs one request and frees it again, so no connection, cookie or TLS state outlives a
+// request. With KeepAlive one client, its connection and its TLS session serve the calls one
+// after another, as long as the answers' framing lets the connection be reused.
+//
+// Every call is bounded: RequestTimeout limits it as a whole, ConnectTimeout its connect,
+// MaxResponseSize the body it keeps, and Cancel (from any thread) ends it at once. An aborted
+// call fails with EIdRequestCancelled or EIdRequestDeadline and its connection is closed.
 // An HTTP error status comes back as EIdHTTPProtocolException whose message is the status
 // line, ". " and the response body; OnHTTPAPIException, when set, receives every failure
 // instead and the call returns empty text.
@@ -20,6 +26,13 @@
 #include "http/ozkHTTP_Client.h"
 #include "http/ozkHTTP_SSE.h"
 #include "http/ozkIdMultipartFormData.h"
+#include "net/ozkIdAbort.h"
+
+// A body larger than the executor's MaxResponseSize.
+class EIdResponseTooLarge : public EIdException {
+ public:
+  using EIdException::EIdException;
+};
 
 class TozkHTTPAPI_client;
 using TozkHTTPAPIExceptionEvent = std::function<void(TozkHTTPAPI_client* Sender, Exception& E)>;
@@ -52,10 +65,16 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   bool PostEvents(const std::u16string& aURL, const std::u16string& aBody,
                   const TStringList* aHeaders, const TozkSSEEventHandler& aOnEvent);
   // The read time-out of PostEvents while ReadTimeout waits without limit (0 or -1), so that
-  // a stream that falls silent still ends, as every read over TLS does after 30 seconds.
-  // Milliseconds; 0 or -1 leaves streams without limit too.
+  // a stream that falls silent still ends, as every read over TLS does after 30 seconds; and
+  // the longest time between two complete events, so that a server that drips bytes without
+  // finishing an event ends too (EIdReadTimeout either way). Milliseconds; 0 or -1 leaves
+  // streams without limit too.
   int StreamReadTimeout() const { return FStreamReadTimeout; }
   void SetStreamReadTimeout(int aValue) { FStreamReadTimeout = aValue; }
+  // The deadline of a whole event stream, the caller's own: RequestTimeout does not apply to
+  // streams, which may rightly run long. Milliseconds; 0 or less: none.
+  int StreamTimeout() const { return FStreamTimeout; }
+  void SetStreamTimeout(int aValue) { FStreamTimeout = aValue; }
 
   bool Log() const { return FLog; }
   void SetLog(bool aValue) { FLog = aValue; }
@@ -68,9 +87,58 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   TozkIdHTTPTLS_Options& TLSOptions();
   void SetTLSOptions(const TozkIdHTTPTLS_Options& aValue) { TLSOptions().Assign(aValue); }
 
+  // Milliseconds that a call (Get, Post, ...) may take as a whole, from its connect to the end
+  // of its answer; 0 or less: no limit. Several calls inside one TRequestScope (the retries of
+  // the REST layer) share one deadline. Past it the call fails with EIdRequestDeadline.
+  int RequestTimeout() const { return FRequestTimeout; }
+  void SetRequestTimeout(int aValue) { FRequestTimeout = aValue; }
+  // Milliseconds that a connect may take; 0 or less: as long as the system tries.
+  int ConnectTimeout() const { return FConnectTimeout; }
+  void SetConnectTimeout(int aValue) { FConnectTimeout = aValue; }
+  // Bytes of a (not streamed) answer's body that a call keeps at most; a larger body fails with
+  // EIdResponseTooLarge, as soon as its length announces it or when it grows past the limit.
+  // 0 or less: no limit.
+  int64_t MaxResponseSize() const { return FMaxResponseSize; }
+  void SetMaxResponseSize(int64_t aValue) { FMaxResponseSize = aValue; }
+  static constexpr int64_t DefaultMaxResponseSize = int64_t(64) << 20;
+  // Keeps the connection (and its TLS session) open between calls. A connection the server
+  // closed meanwhile is opened again; a call whose request went out on a kept connection that
+  // then failed before any byte of an answer is sent once more on a fresh connection. Switching
+  // it off closes the kept connection. The default is a fresh connection per call.
+  bool KeepAlive() const { return FKeepAlive; }
+  void SetKeepAlive(bool aValue);
+  // Ends the call in flight at once, from any thread: it fails with EIdRequestCancelled and its
+  // connection is closed. A Cancel while no call runs changes nothing.
+  void Cancel() { FAbort.Cancel(); }
+  // The header lines ("Name: value") of the last answer that came, error statuses included;
+  // empty when the last call got none.
+  const TStringList& LastResponseHeaders() const { return FLastResponseHeaders; }
+  // The status code of that answer; -1 when none came.
+  int LastResponseCode() const { return FLastResponseCode; }
+
   TozkHTTPAPIExceptionEvent OnHTTPAPIException;
 
  protected:
+  // Runs its calls under one deadline and one cancel: the outermost scope arms the executor's
+  // abort signal with RequestTimeout (or aTimeout when given), inner scopes join it.
+  class TRequestScope {
+   public:
+    explicit TRequestScope(TozkHTTPAPI_client& aClient, int aTimeout = -1);
+    ~TRequestScope();
+    TRequestScope(const TRequestScope&) = delete;
+    TRequestScope& operator=(const TRequestScope&) = delete;
+
+   private:
+    TozkHTTPAPI_client& FClient;
+  };
+  // The signal of the calls in flight (for pauses that a cancel must end).
+  TIdAbortSignal& AbortSignal() { return FAbort; }
+  // Whether the last failed call got any part of an answer (a status line) before it failed.
+  bool LastAnswerBegan() const { return FLastAnswerBegan; }
+  // An answer with an error status, its message already extended by ". " and the body: raises
+  // it, or an exception derived from it that says more. The base class raises aError itself.
+  virtual void DoProtocolError(const EIdHTTPProtocolException& aError);
+
   virtual std::u16string ExecuteGet(const std::u16string& aURL, const TStringList* aHeaders);
   virtual std::u16string ExecutePost(const std::u16string& aURL, const std::u16string& aBody,
                                      const TStringList* aHeaders,
@@ -85,19 +153,42 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   virtual bool ExecutePostEvents(const std::u16string& aURL, const std::u16string& aBody,
                                  const TStringList* aHeaders, const TozkSSEEventHandler& aOnEvent);
 
-  // A client configured for one request (steps 2 to 6 of every verb).
+  // A new client with the executor's fixed settings.
   std::unique_ptr<TozkIdHTTP> MakeClient(const TStringList* aHeaders);
-  // PUT and PATCH: aBody in the system's ANSI code page (the reason is at the definition),
-  // handed to ASend on a client configured for one request; the answer decoded with the
-  // response's charset.
+  // Settings of every call (steps 3 to 6 of every verb), for a new or a kept client.
+  void Configure(TozkIdHTTP& aHTTP, const TStringList* aHeaders);
+  // PUT, PATCH and DELETE with a body: aBody in the system's ANSI code page (the reason is at
+  // the definition), handed to ASend; the answer decoded with the response's charset.
   std::u16string SendTextBody(const std::u16string& aBody, const TStringList* aHeaders,
-                              const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ASend);
-  // Runs ARequest and shapes its failures.
-  std::u16string Run(const std::function<std::u16string()>& ARequest);
+                              const std::function<void(TozkIdHTTP&, TStream&, TStream&)>& ASend);
+  // Runs ARequest on a configured client (new, or the kept one) under a TRequestScope, with
+  // the kept connection's one repetition, and shapes its failures. ARequest writes the body
+  // into the stream it is given, which enforces MaxResponseSize.
+  std::u16string Run(const TStringList* aHeaders,
+                     const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest);
+  // One attempt and the repetition on a fresh connection; failures as they came, except that
+  // an aborted call raises the abort's error.
+  std::u16string Attempt(const TStringList* aHeaders,
+                         const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest);
+  // Keeps the head of the answer that aHTTP got (or forgets the last one when none came).
+  void RecordAnswer(TozkIdHTTP& aHTTP);
 
   bool FLog = false;
   std::u16string FLogFileName;
   int FReadTimeout = 0;
   int FStreamReadTimeout = 30000;
+  int FStreamTimeout = 0;
   std::unique_ptr<TozkIdHTTPTLS_Options> FTLSOptions;
+  int FRequestTimeout = 0;
+  int FConnectTimeout = 0;
+  int64_t FMaxResponseSize = DefaultMaxResponseSize;
+  bool FKeepAlive = false;
+  int FScopeDepth = 0;
+  bool FLastAnswerBegan = false;
+  int FLastResponseCode = -1;
+  TStringList FLastResponseHeaders;
+  std::u16string FDefaultAccept;
+  // Declared before the kept client: the client's handlers hold a pointer to it.
+  TIdAbortSignal FAbort;
+  std::unique_ptr<TozkIdHTTP> FKept;
 };

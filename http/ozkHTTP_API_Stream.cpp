@@ -16,8 +16,18 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
                                            const TStringList* aHeaders,
                                            const TozkSSEEventHandler& aOnEvent) {
   bool lDone = false;
-  Run([&] {
-    auto http = MakeClient(aHeaders);
+  // A stream may rightly run long: the caller's StreamTimeout bounds it as a whole, and the idle
+  // limit between two complete events keeps a server that drips bytes from holding it forever.
+  TRequestScope scope(*this, FStreamTimeout);
+  const auto latest = AbortSignal().Deadline();
+  const int idle = FStreamReadTimeout;
+  AbortSignal().Postpone(idle, latest);
+  TozkSSEEventHandler onEvent = [&](const TozkSSEEvent& aEvent) {
+    AbortSignal().Postpone(idle, latest);
+    return aOnEvent(aEvent);
+  };
+  Run(aHeaders, [&](TozkIdHTTP& AHTTP, TStream&) {
+    TozkIdHTTP* http = &AHTTP;
     if (FReadTimeout <= 0 && FStreamReadTimeout > 0) http->SetReadTimeout(FStreamReadTimeout);
     http->Request().SetAccept(u"text/event-stream");
     // HTTP/1.1, so the server may send the events as chunks on a connection it keeps open.
@@ -29,7 +39,7 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
     if (!bytes.empty()) body.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     body.SetPosition(0);
 
-    TozkSSEReader reader(aOnEvent);
+    TozkSSEReader reader(onEvent);
     // Only the body of the answer itself is events: not that of a redirect on the way.
     TozkSSEStream events(reader, [&] {
       int code = http->Response().ResponseCode();
@@ -43,7 +53,8 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
     try {
       http->Post(aURL, body, &events);
     } catch (const TozkSSEFinished&) {
-      // Read up to the final event; the rest of the body is of no interest.
+      // Read up to the final event; the rest of the body is of no interest (the engine dropped
+      // the connection that still carries it).
     } catch (const EIdConnClosedGracefully&) {
       // The server closed inside the body: the same as a body that ends too early.
     } catch (const EIdReadTimeout&) {
@@ -53,7 +64,7 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
     } catch (const EIdException& e) {
       // The connection failed while the events came (a reset, a body cut inside a chunk):
       // said as what it means for the stream, with the cause.
-      if (!streaming() || reader.Done()) throw;
+      if (!streaming() || reader.Done() || AbortSignal().Aborted()) throw;
       throw EIdSSEError(ended + u" (" + e.Message() + u")");
     }
     if (!reader.Done()) {

@@ -250,9 +250,12 @@ void TozkIdHTTP::PerformRequest(const std::u16string& AMethod, const std::u16str
     else
       DisableProxy();
   } else {
-    if (TIdIOHandler* io = IOHandler()) {
+    // With KeepConnection a plain handler the connection made itself stays, with its
+    // connection, so that it serves the next plain request; the TLS and proxy handlers go.
+    TIdIOHandler* io = IOHandler();
+    if (io && (!FKeepConnection || io == FTLSHandler.get() || io == FProxyIOHandler.get())) {
       if (Connected()) Disconnect();
-      SetIOHandler(nullptr); // frees a handler the connection made itself
+      SetIOHandler(nullptr);
       if (io == FTLSHandler.get())
         FTLSHandler.reset();
       else if (io == FProxyIOHandler.get())

@@ -128,6 +128,12 @@ class TozkIdHTTP : public TIdHTTP {
   TozkHTTPProxy_Options& Proxy() const { return *FProxy; }
   void SetProxy(const TozkHTTPProxy_Options& AValue) { FProxy->Assign(AValue); }
 
+  // Whether a plain request keeps the plain handler (and its open connection) of the request
+  // before it; off, each plain request starts with a handler of its own, as the TLS and proxy
+  // handlers are dropped for it either way.
+  bool KeepConnection() const { return FKeepConnection; }
+  void SetKeepConnection(bool AValue) { FKeepConnection = AValue; }
+
   // The TLS handler of HTTPS requests (created at the first one), or none.
   TIdSSLIOHandlerSocketOpenSSL* TLSHandler() const { return FTLSHandler.get(); }
   // The HTTP proxy tunnel attached to the I/O handler while Proxy is enabled (created at the
@@ -176,6 +182,7 @@ class TozkIdHTTP : public TIdHTTP {
   std::unique_ptr<TIdSSLIOHandlerSocketOpenSSL> FTLSHandler;
   std::unique_ptr<TozkIdLogFileBase> FLogIntercept;
   bool FLog = false;
+  bool FKeepConnection = false;
   std::unique_ptr<TozkHttpLogFile> FLogOptions;
   std::unique_ptr<TozkIdHTTPTLS_Options> FTLSOptions;
   std::u16string FAuthToken;

@@ -3,12 +3,15 @@
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 #include "http/ozkIdAuthentication.h"
+#include "net/ozkIdGlobal.h"
 #include "net/ozkIdStack.h"
 
 // --- Reading an HTTP answer head -----------------------------------------------------------------
 
 std::u16string IdReadHTTPHeadLine(TIdIOHandler& AIOHandler) {
-  std::u16string line = AIOHandler.ReadLn();
+  // HTTP's own charset for the head (RFC 9110, section 5.5): every byte is one character, so a
+  // reason phrase or a value keeps its bytes.
+  std::u16string line = AIOHandler.ReadLn(TextEncodingOfKind(tek8Bit));
   if (AIOHandler.ReadLnTimedOut()) throw EIdReadTimeout();
   return line;
 }
@@ -19,21 +22,32 @@ bool IsBlank(char16_t c) {
   return c == u' ' || c == u'\t';
 }
 
-// A field line has a non-empty name before its first ":" without blanks in it (a blank before the
-// colon is what a request-smuggling peer relies on).
+// A token character of RFC 9110, section 5.6.2.
+bool IsTokenChar(char16_t c) {
+  if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
+  return std::u16string_view(u"!#$%&'*+-.^_`|~").find(c) != std::u16string_view::npos;
+}
+
+// A field line: a token as its name, then the colon (a blank before the colon is what a
+// request-smuggling peer relies on).
 bool IsFieldLine(std::u16string_view ALine) {
   const size_t colon = ALine.find(u':');
   if (colon == std::u16string_view::npos || colon == 0) return false;
   for (size_t i = 0; i < colon; ++i)
-    if (IsBlank(ALine[i])) return false;
+    if (!IsTokenChar(ALine[i])) return false;
   return true;
+}
+
+std::u16string HeadExcerpt(std::u16string_view ALine) {
+  constexpr size_t MaxExcerpt = 64;
+  if (ALine.size() <= MaxExcerpt) return std::u16string(ALine);
+  return std::u16string(ALine.substr(0, MaxExcerpt)) + u"...";
 }
 
 } // namespace
 
 void IdReadHTTPHeaderLines(TIdIOHandler& AIOHandler, TIdHeaderList& AHeaders, int AMaxHeaderCount) {
   int count = 0;
-  bool keptPrevious = false;
   while (true) {
     std::u16string line = IdReadHTTPHeadLine(AIOHandler);
     if (line.empty()) break;
@@ -44,12 +58,15 @@ void IdReadHTTPHeaderLines(TIdIOHandler& AIOHandler, TIdHeaderList& AHeaders, in
     // RFC 9110, section 5.5: a bare CR or a NUL in a field value may be replaced by a space.
     for (char16_t& c : line)
       if (c == u'\r' || c == u'\0') c = u' ';
-    if (IsBlank(line[0])) {
-      if (keptPrevious) AHeaders.Add(line); // a continuation of the line kept before it
-      continue;
-    }
-    keptPrevious = IsFieldLine(line);
-    if (keptPrevious) AHeaders.Add(line);
+    // A folded line (RFC 9112, section 5.2) and a line that is no field are refused rather than
+    // guessed at: either could hide a header that a proxy on the way read differently.
+    if (IsBlank(line[0]))
+      throw EIdHTTPMalformedReply(
+          Format(u"Folded header line in the response: \"%s\"", HeadExcerpt(line)));
+    if (!IsFieldLine(line))
+      throw EIdHTTPMalformedReply(
+          Format(u"Invalid header line in the response: \"%s\"", HeadExcerpt(line)));
+    AHeaders.Add(line);
   }
 }
 

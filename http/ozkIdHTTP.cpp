@@ -116,6 +116,20 @@ class TRequestCork {
   TIdSocketHandle* FBinding = nullptr;
 };
 
+// "Unknown Protocol" alone leaves a person guessing; the URL and the form expected do not.
+std::u16string UnknownProtocolMessage(const std::u16string& AURL) {
+  return u"Unknown Protocol: \"" + AURL +
+         u"\" is no URL this client can call; expected http://host[:port]/path or "
+         u"https://host[:port]/path";
+}
+
+// The errors with which a connect finds nobody at the address: said with the address, so a
+// person knows which server to start or which setting to correct.
+bool NothingAnswers(int AErr) {
+  return AErr == Id_WSAECONNREFUSED || AErr == Id_WSAETIMEDOUT || AErr == Id_WSAEHOSTUNREACH ||
+         AErr == Id_WSAENETUNREACH || AErr == Id_WSAEHOSTDOWN;
+}
+
 } // namespace
 
 bool IsHTTPStatusLine(std::u16string_view ALine) {
@@ -677,7 +691,7 @@ void TIdCustomHTTP::PrepareRequest(TIdHTTPRequest& ARequest) {
   else if (SameText(uri.Protocol(), u"https"))
     FURI->SetPort(u"443");
   else if (FURI->Port().empty())
-    throw EIdUnknownProtocol();
+    throw EIdUnknownProtocol(UnknownProtocolMessage(ARequest.URL()));
 
   const std::u16string& method =
       ARequest.MethodOverride().empty() ? ARequest.Method() : ARequest.MethodOverride();
@@ -751,6 +765,15 @@ void TIdCustomHTTP::CheckAndConnect(TIdHTTPResponse& AResponse) {
   } catch (const EIdSSLProtocolReplyError&) {
     Disconnect();
     throw;
+  } catch (const EIdSocketError& e) {
+    if (!NothingAnswers(e.LastError())) throw;
+    std::u16string where = Host() + u":" + IntToStr(Port());
+    if (TIdIOHandlerSocket* socket = Socket(); socket && socket->Binding() &&
+                                               !socket->Binding()->PeerIP().empty() &&
+                                               socket->Binding()->PeerIP() != Host())
+      where += u" (" + socket->Binding()->PeerIP() + u")";
+    throw EIdSocketError(e.LastError(), e.Message() + u"\r\nNothing answers at " + where +
+                                            u": no server accepts connections there.");
   }
 }
 
@@ -826,7 +849,7 @@ void TIdCustomHTTP::ConnectToHost(TIdHTTPRequest& ARequest, TIdHTTPResponse& ARe
     host = FProxyParameters->ProxyServer();
     port = FProxyParameters->ProxyPort();
   }
-  if (port <= 0 || port > 65535) throw EIdUnknownProtocol();
+  if (port <= 0 || port > 65535) throw EIdUnknownProtocol(UnknownProtocolMessage(FURI->URI()));
 
   if (Connected()) {
     bool familyDiffers = false;

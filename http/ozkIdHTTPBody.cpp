@@ -29,8 +29,44 @@ bool IsXMLType(std::u16string_view AType) {
          EndsText(u"+xml", GetMediaSubType(AType));
 }
 
-// A chunk-size line: hexadecimal digits, then optionally blanks and ";" extensions (RFC 9112,
-// section 7.1). False for anything else and for a size beyond 64 bits.
+bool IsChunkTokenChar(char16_t c) {
+  if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) return true;
+  return std::u16string_view(u"!#$%&'*+-.^_`|~").find(c) != std::u16string_view::npos;
+}
+
+// The extensions after a chunk size: each ";" name, optionally "=" and a token or a quoted
+// string (RFC 9112, section 7.1.1), with nothing between them. False for anything else.
+bool ValidChunkExtensions(std::u16string_view AText) {
+  size_t i = 0;
+  auto token = [&] {
+    const size_t start = i;
+    while (i < AText.size() && IsChunkTokenChar(AText[i])) ++i;
+    return i > start;
+  };
+  while (i < AText.size()) {
+    if (AText[i++] != u';' || !token()) return false;
+    if (i < AText.size() && AText[i] == u'=') {
+      ++i;
+      if (i < AText.size() && AText[i] == u'"') {
+        for (++i; i < AText.size() && AText[i] != u'"'; ++i) {
+          if (AText[i] == u'\\')
+            ++i;
+          else if (AText[i] < 0x20 && AText[i] != u'\t')
+            return false;
+        }
+        if (i >= AText.size()) return false;
+        ++i;
+      } else if (!token()) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// A chunk-size line: hexadecimal digits, then optionally ";" extensions. Blanks are refused
+// as well: a parser that skips them and one that does not read the same bytes as different
+// chunks. False for anything else and for a size beyond 64 bits.
 bool ParseChunkSizeLine(std::u16string_view ALine, uint64_t& ASize) {
   ASize = 0;
   size_t i = 0;
@@ -49,8 +85,7 @@ bool ParseChunkSizeLine(std::u16string_view ALine, uint64_t& ASize) {
     ASize = ASize * 16 + static_cast<uint64_t>(d);
   }
   if (i == 0) return false;
-  while (i < ALine.size() && (ALine[i] == u' ' || ALine[i] == u'\t')) ++i;
-  return i == ALine.size() || ALine[i] == u';';
+  return ValidChunkExtensions(ALine.substr(i));
 }
 
 // The start of a reply line for an error message: enough to recognise it, never 16 KiB of it.

@@ -17,7 +17,15 @@
 TIdIOHandlerSocket::TIdIOHandlerSocket(TComponent* AOwner) : TIdIOHandler(AOwner) {}
 
 TIdIOHandlerSocket::~TIdIOHandlerSocket() {
+  SetAbortSignal(nullptr);
   if (FBinding) FBinding->CloseSocket();
+}
+
+void TIdIOHandlerSocket::SetAbortSignal(TIdAbortSignal* AValue) {
+  if (AValue == FAbortSignal) return;
+  if (FAbortSignal && FBinding) FAbortSignal->Detach(FBinding.get());
+  FAbortSignal = AValue;
+  if (FAbortSignal && FBinding && FBinding->HandleAllocated()) FAbortSignal->Attach(FBinding.get());
 }
 
 TIdIOHandlerClass TIdIOHandlerSocket::ClassType() {
@@ -96,13 +104,19 @@ void TIdIOHandlerSocket::ConnectToPeer() {
   TIdCustomTransparentProxy* proxy = EnabledTransparentProxy();
   FBinding->SetIPVersion(proxy ? proxy->IPVersion() : FIPVersion);
   FBinding->AllocateSocket(TIdSocketHandle::Id_SOCK_STREAM, 0);
+  if (FAbortSignal) FAbortSignal->Attach(FBinding.get());
   DoSocketAllocated();
   if (!FBoundIP.empty()) FBinding->SetIP(FBoundIP);
   FBinding->SetPort(FBoundPort);
   FBinding->SetClientPortMin(FBoundPortMin);
   FBinding->SetClientPortMax(FBoundPortMax);
   FBinding->SetReuseSocket(FReuseSocket);
-  FBinding->Bind();
+  // Without a local address, port or port range asked for, the connect picks the local
+  // address and port itself: a bind to port 0 beforehand would hold an ephemeral port for
+  // every possible peer, and many short connections run out of them.
+  if (!FBoundIP.empty() || FBoundPort != 0 || (FBoundPortMin != 0 && FBoundPortMax != 0) ||
+      FBoundPortMin > FBoundPortMax || FReuseSocket == rsTrue)
+    FBinding->Bind();
   FBinding->SetUseNagle(FUseNagle);
   FBinding->SetLingerState(FLingerState);
   DoAfterBind();
@@ -145,10 +159,18 @@ void TIdIOHandlerStack::ConnectToPeer() {
   }
   FBinding->SetPeer(address, ClampPort(port), version);
   DoStatus(hsConnecting, {FBinding->PeerIP()});
-  if (FConnectTimeout == 0 || FConnectTimeout == -1)
+  if (FAbortSignal) {
+    // Waits for the peer and for the signal together, so a cancel or a deadline ends even a
+    // connect that the peer never answers.
+    if (!FBinding->Connect(FConnectTimeout, FAbortSignal->WakeHandle())) {
+      Close();
+      FAbortSignal->Raise();
+    }
+  } else if (FConnectTimeout == 0 || FConnectTimeout == -1) {
     FBinding->Connect();
-  else
+  } else {
     ConnectWithTimeout();
+  }
   // Before the proxy's tunnel: a proxy that never answers must not hold the caller forever.
   SetSocketTimeouts(PlainSocketTimeout());
   if (proxy) proxy->Connect(*this, FHost, ClampPort(FPort), FIPVersion);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "net/ozkIdAbort.h"
 #include "net/ozkIdCustomTransparentProxy.h"
 #include "net/ozkIdIOHandler.h"
 #include "net/ozkIdSocketHandle.h"
@@ -57,6 +58,12 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   virtual TIdCustomTransparentProxy* TransparentProxy() const { return FTransparentProxy; }
   virtual void SetTransparentProxy(TIdCustomTransparentProxy* AValue);
 
+  // The signal that may abort this handler's connection from another thread, or none. Not
+  // owned; it must outlive the handler or be replaced first. The socket is attached to it when
+  // allocated, and a connect waits for it as well as for the peer.
+  TIdAbortSignal* AbortSignal() const { return FAbortSignal; }
+  void SetAbortSignal(TIdAbortSignal* AValue);
+
   TIdNotifyEvent OnBeforeBind;
   TIdNotifyEvent OnAfterBind;
   TIdNotifyEvent OnSocketAllocated;
@@ -84,6 +91,7 @@ class TIdIOHandlerSocket : public TIdIOHandler {
   int FLingerState = -1;
   bool FIO = false;
   TIdCustomTransparentProxy* FTransparentProxy = nullptr;
+  TIdAbortSignal* FAbortSignal = nullptr;
 };
 
 // The socket handler that connects: resolves the host (first address of the family only),

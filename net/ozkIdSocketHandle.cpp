@@ -53,8 +53,19 @@ void TIdSocketHandle::Bind() {
     if (!bound)
       throw EIdCanNotBindPortInRange(
           Format(u"Can not bind in port range (%d - %d)", FClientPortMin, FClientPortMax));
-  } else if (!TryBind(FPort)) {
-    throw EIdCouldNotBindSocket();
+  } else {
+#ifdef IP_BIND_ADDRESS_NO_PORT
+    // A bind to port 0 before a connect would take an ephemeral port for every address and
+    // peer; with this option the port is chosen at the connect, per peer, so connections to
+    // many servers (or many to one) do not run out of local ports.
+    if (FPort == 0) {
+      try {
+        SetSockOpt(IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, 1);
+      } catch (const EIdException&) {
+      }
+    }
+#endif
+    if (!TryBind(FPort)) throw EIdCouldNotBindSocket();
   }
   UpdateBindingLocal();
 }
@@ -74,6 +85,25 @@ void TIdSocketHandle::Connect() {
     } catch (const EIdSocketError&) {
     }
   }
+}
+
+bool TIdSocketHandle::Connect(int ATimeout, int AWakeHandle) {
+  if (!GStack->ConnectWaiting(Handle(), FPeerIP, FPeerPort, FIPVersion, ATimeout, AWakeHandle))
+    return false;
+  std::lock_guard<std::recursive_mutex> guard(FConnectionHandle);
+  if (HandleAllocated()) {
+    UpdateBindingLocal();
+    try {
+      UpdateBindingPeer();
+    } catch (const EIdSocketError&) {
+    }
+  }
+  return true;
+}
+
+void TIdSocketHandle::Interrupt() {
+  std::lock_guard<std::recursive_mutex> guard(FConnectionHandle);
+  if (HandleAllocated()) GStack->WSShutdown(Handle(), Id_SD_Both);
 }
 
 void TIdSocketHandle::CloseSocket() {

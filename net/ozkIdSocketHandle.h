@@ -29,6 +29,15 @@ class TIdSocketHandle {
   // When the peer address can no longer be read (a reset that arrived meanwhile), the address
   // connected to stays the peer, and the next read or write reports the reset.
   void Connect();
+  // The same connect, waiting at most ATimeout milliseconds (0 or less: no limit) and ending
+  // early when AWakeHandle (a descriptor, or -1) becomes readable. Raises EIdConnectTimeout
+  // "Connect timed out." after ATimeout; returns false when woken, the socket then unconnected.
+  bool Connect(int ATimeout, int AWakeHandle);
+  // Shuts both directions of the socket down, which ends every blocking call on it at once
+  // (a pending connect, a receive, a send); the descriptor stays open until CloseSocket. Safe
+  // from any thread: it takes the handle's lock, so it never reaches a descriptor number that
+  // was closed meanwhile and given to another socket.
+  void Interrupt();
   // Closes the socket (with the handle's linger state); safe to call from another thread while
   // a connect is pending, which then fails.
   void CloseSocket();

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -683,6 +685,12 @@ int TIdStack::CheckForSocketError(int AResult, std::initializer_list<int> AIgnor
   RaiseSocketError(err);
 }
 
+bool TIdStack::ConnectWaiting(TIdStackSocketHandle ASocket, const std::u16string& AIP,
+                              uint16_t APort, TIdIPVersion AIPVersion, int, int) {
+  Connect(ASocket, AIP, APort, AIPVersion);
+  return true;
+}
+
 void TIdStack::RaiseLastSocketError() {
   RaiseSocketError(WSGetLastError());
 }
@@ -737,6 +745,46 @@ void TIdStackUnix::Connect(TIdStackSocketHandle ASocket, const std::u16string& A
   socklen_t errLen = sizeof(err);
   if (::getsockopt(ASocket, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0) RaiseLastSocketError();
   if (err != 0) RaiseErrno(err);
+}
+
+bool TIdStackUnix::ConnectWaiting(TIdStackSocketHandle ASocket, const std::u16string& AIP,
+                                  uint16_t APort, TIdIPVersion AIPVersion, int ATimeout,
+                                  int AWakeHandle) {
+  sockaddr_storage addr;
+  const socklen_t len = MakeSockAddr(AIP, APort, AIPVersion, addr);
+  const int flags = ::fcntl(ASocket, F_GETFL, 0);
+  if (flags < 0 || ::fcntl(ASocket, F_SETFL, flags | O_NONBLOCK) < 0) RaiseLastSocketError();
+  // Blocking again whatever happens: the reads and writes of the connection block.
+  struct TRestore {
+    int Socket, Flags;
+    ~TRestore() { ::fcntl(Socket, F_SETFL, Flags); }
+  } restore{ASocket, flags};
+  if (::connect(ASocket, reinterpret_cast<sockaddr*>(&addr), len) == 0) return true;
+  if (errno != EINPROGRESS && errno != EINTR) RaiseLastSocketError();
+  const auto start = std::chrono::steady_clock::now();
+  while (true) {
+    pollfd fds[2] = {{ASocket, POLLOUT, 0}, {AWakeHandle, POLLIN, 0}};
+    int wait = -1;
+    if (ATimeout > 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+      if (spent >= ATimeout) throw EIdConnectTimeout();
+      wait = static_cast<int>(ATimeout - spent);
+    }
+    const int ready = ::poll(fds, AWakeHandle >= 0 ? 2 : 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      RaiseLastSocketError();
+    }
+    if (AWakeHandle >= 0 && (fds[1].revents & POLLIN) != 0) return false;
+    if (ready > 0 && fds[0].revents != 0) break;
+  }
+  int err = 0;
+  socklen_t errLen = sizeof(err);
+  if (::getsockopt(ASocket, SOL_SOCKET, SO_ERROR, &err, &errLen) != 0) RaiseLastSocketError();
+  if (err != 0) RaiseErrno(err);
+  return true;
 }
 
 void TIdStackUnix::Disconnect(TIdStackSocketHandle ASocket, int ALingerState) {

@@ -151,6 +151,13 @@ class TIdStack {
                     TIdIPVersion AIPVersion = Id_IPv4) = 0;
   virtual void Connect(TIdStackSocketHandle ASocket, const std::u16string& AIP, uint16_t APort,
                        TIdIPVersion AIPVersion = Id_IPv4) = 0;
+  // Connects without blocking past ATimeout milliseconds (0 or less: no limit) or past the
+  // moment AWakeHandle (-1: none) becomes readable. True when connected; false when woken;
+  // EIdConnectTimeout "Connect timed out." after the time-out; the socket error otherwise. The
+  // socket is blocking again afterwards.
+  virtual bool ConnectWaiting(TIdStackSocketHandle ASocket, const std::u16string& AIP,
+                              uint16_t APort, TIdIPVersion AIPVersion, int ATimeout,
+                              int AWakeHandle);
   // Closes the socket with the stack's linger value.
   virtual void Disconnect(TIdStackSocketHandle ASocket) = 0;
   // Shuts down one or both directions (Id_SD_Recv, Id_SD_Send, Id_SD_Both); returns the
@@ -234,6 +241,8 @@ class TIdStackUnix : public TIdStackBSDBase {
             TIdIPVersion AIPVersion = Id_IPv4) override;
   void Connect(TIdStackSocketHandle ASocket, const std::u16string& AIP, uint16_t APort,
                TIdIPVersion AIPVersion = Id_IPv4) override;
+  bool ConnectWaiting(TIdStackSocketHandle ASocket, const std::u16string& AIP, uint16_t APort,
+                      TIdIPVersion AIPVersion, int ATimeout, int AWakeHandle) override;
   void Disconnect(TIdStackSocketHandle ASocket, int ALingerState) override;
   int WSShutdown(TIdStackSocketHandle ASocket, int AHow) override;
   using TIdStack::Receive;

@@ -34,6 +34,7 @@ void TIdTCPClientCustom::Connect() {
       FSocket->OnBeforeBind = OnBeforeBind;
       FSocket->OnAfterBind = OnAfterBind;
       FSocket->OnSocketAllocated = OnSocketAllocated;
+      FSocket->SetAbortSignal(FAbortSignal);
     }
     FIOHandler->Open();
     if (FIOHandler->Intercept()) FIOHandler->Intercept()->Connect(this);

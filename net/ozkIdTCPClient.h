@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "net/ozkIdAbort.h"
 #include "net/ozkIdTCPConnection.h"
 
 class TIdTCPClientCustom : public TIdTCPConnection {
@@ -56,6 +57,11 @@ class TIdTCPClientCustom : public TIdTCPConnection {
   const std::u16string& Password() const { return FPassword; }
   void SetPassword(const std::u16string& AValue) { FPassword = AValue; }
 
+  // Handed to the socket handler at every connect (see TIdIOHandlerSocket::AbortSignal). Not
+  // owned; it must outlive the connection.
+  TIdAbortSignal* AbortSignal() const { return FAbortSignal; }
+  void SetAbortSignal(TIdAbortSignal* AValue) { FAbortSignal = AValue; }
+
   TIdNotifyEvent OnConnected;
   TIdNotifyEvent OnBeforeBind;
   TIdNotifyEvent OnAfterBind;
@@ -81,6 +87,7 @@ class TIdTCPClientCustom : public TIdTCPConnection {
   std::u16string FDestination;
   std::u16string FUsername;
   std::u16string FPassword;
+  TIdAbortSignal* FAbortSignal = nullptr;
 };
 
 class TIdTCPClient : public TIdTCPClientCustom {

@@ -4,7 +4,15 @@
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
 #include "http/ozkIdHTTP.h"
+#include "openai/ozkHTTP_API_OpenAI_Errors.h"
 #include "json/ozkJSON.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+#include "http/ozkIdGlobalProtocols.h"
 
 std::u16string EscapeJSONString(std::u16string_view aText) {
   std::u16string lResult;
@@ -191,7 +199,58 @@ std::u16string TozkHTTP_API_OpenAI_Base::DoPostMultipart(const std::u16string& a
 }
 
 void TozkHTTP_API_OpenAI_Base::DoRetryWait(int aMilliseconds) {
-  if (aMilliseconds > 0) SleepMilliseconds(static_cast<uint32_t>(aMilliseconds));
+  if (aMilliseconds > 0 && !AbortSignal().Wait(aMilliseconds)) AbortSignal().Raise();
+}
+
+void TozkHTTP_API_OpenAI_Base::DoProtocolError(const EIdHTTPProtocolException& aError) {
+  throw EozkOpenAIAPIError(aError, LastResponseHeaders());
+}
+
+namespace {
+
+// Status codes that the service's own clients repeat: a time-out, a conflict with a request
+// still running, too many requests, and every server error.
+bool RetryableStatus(int aCode) {
+  return aCode == 408 || aCode == 409 || aCode == 429 || aCode >= 500;
+}
+
+// A connection that failed before the service could answer: nothing of the request was acted
+// upon, so repeating it is safe.
+bool RetryableConnectionFailure(const EIdException& aError, bool aAnswerBegan) {
+  if (aAnswerBegan) return false;
+  if (dynamic_cast<const EIdConnClosedGracefully*>(&aError)) return true;
+  if (const auto* lSocket = dynamic_cast<const EIdSocketError*>(&aError)) {
+    const int lErr = lSocket->LastError();
+    return lErr == Id_WSAECONNREFUSED || lErr == Id_WSAECONNRESET || lErr == Id_WSAECONNABORTED ||
+           lErr == Id_WSAESHUTDOWN;
+  }
+  return false;
+}
+
+} // namespace
+
+int TozkHTTP_API_OpenAI_Base::BackoffDelay(int aRetry, const TStringList* aHeaders) {
+  const TozkHTTPOpenAIRetry_Options& lRetry = OpenAIOptions().RetryOptions();
+  if (aHeaders) {
+    const int lAsked = RetryAfterMilliseconds(*aHeaders, LocalToUTC(DateTimeNow()));
+    if (lAsked >= 0 && lAsked <= lRetry.RetryAfterMax()) return lAsked;
+  }
+  double lDelay = lRetry.BackoffInitial() * std::pow(2.0, std::min(aRetry, 30));
+  lDelay = std::min(lDelay, static_cast<double>(lRetry.BackoffMax()));
+  static thread_local std::mt19937 lRandom{std::random_device{}()};
+  const double lJitter = std::clamp(lRetry.Jitter(), 0, 100) / 100.0;
+  lDelay *= 1.0 - std::uniform_real_distribution<double>(0.0, lJitter)(lRandom);
+  return static_cast<int>(lDelay);
+}
+
+void TozkHTTP_API_OpenAI_Base::ApplyHttpOptions() {
+  const TozkHTTPOpenAIHttp_Options& lHttp = OpenAIOptions().HttpOptions();
+  FReadTimeout = lHttp.ReadTimeout();
+  SetRequestTimeout(lHttp.RequestTimeout());
+  SetStreamTimeout(lHttp.RequestTimeout());
+  SetConnectTimeout(lHttp.ConnectTimeout());
+  SetMaxResponseSize(lHttp.MaxResponseSize());
+  if (KeepAlive() != lHttp.KeepAlive()) SetKeepAlive(lHttp.KeepAlive());
 }
 
 std::u16string TozkHTTP_API_OpenAI_Base::DoExecute(const std::u16string& aMethod,
@@ -201,8 +260,24 @@ std::u16string TozkHTTP_API_OpenAI_Base::DoExecute(const std::u16string& aMethod
                                                    TIdMultiPartFormDataStream* aMultipart) {
   const TozkHTTPOpenAIRetry_Options& lRetry = OpenAIOptions().RetryOptions();
   const bool lRetryEnabled = lRetry.Enabled();
-  FReadTimeout = OpenAIOptions().HttpOptions().ReadTimeout();
+  const bool lBackoff = lRetry.Policy() == rpBackoff;
+  ApplyHttpOptions();
+  TRequestScope lScope(*this);
   int lRetries = 0;
+  // The pause before the next attempt; false when none may follow: the retries are used up,
+  // or the pause would end past the request's deadline, where the last failure says more
+  // than a deadline error would.
+  auto lPause = [&](int aMilliseconds) {
+    if (lRetries >= lRetry.Retries()) return false;
+    const auto lDeadline = AbortSignal().Deadline();
+    if (lDeadline != std::chrono::steady_clock::time_point{} &&
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(aMilliseconds) >= lDeadline)
+      return false;
+    DoRetryWait(aMilliseconds);
+    AbortSignal().Check();
+    ++lRetries;
+    return true;
+  };
   for (;;) {
     try {
       if (aMethod == u"GET") return Get(aURL, &aHeaders);
@@ -215,9 +290,23 @@ std::u16string TozkHTTP_API_OpenAI_Base::DoExecute(const std::u16string& aMethod
       return std::u16string();
     } catch (const EIdHTTPProtocolException& e) {
       if (!lRetryEnabled) throw;
-      if (e.ErrorCode() == 429) DoRetryWait(lRetry.Wait());
-      if (lRetries >= lRetry.Retries()) throw;
-      ++lRetries;
+      if (!lBackoff) {
+        if (e.ErrorCode() == 429) DoRetryWait(lRetry.Wait());
+        if (lRetries >= lRetry.Retries()) throw;
+        ++lRetries;
+        continue;
+      }
+      const std::u16string lShould = HeaderLineValue(LastResponseHeaders(), u"x-should-retry");
+      const bool lRetryable = SameText(lShould, u"true")    ? true
+                              : SameText(lShould, u"false") ? false
+                                                            : RetryableStatus(e.ErrorCode());
+      if (!lRetryable || !lPause(BackoffDelay(lRetries, &LastResponseHeaders()))) throw;
+    } catch (const EIdRequestAborted&) {
+      throw;
+    } catch (const EIdException& e) {
+      if (!lRetryEnabled || !lBackoff || !RetryableConnectionFailure(e, LastAnswerBegan()) ||
+          !lPause(BackoffDelay(lRetries, nullptr)))
+        throw;
     }
   }
 }

@@ -40,11 +40,11 @@ class TozkHTTP_API_OpenAI_Base : public TozkHTTPAPI_client {
   // Azure: the resource's origin and "/openai/deployments/" + DeploymentId. OpenAI: the
   // configured origin, no path.
   virtual std::u16string GetBaseURL();
-  // One request with the retry rules: only EIdHTTPProtocolException is repeated (at most
-  // Retries times, immediately, or after RetryOptions.Wait when the status was 429); every
-  // other error propagates at once. A multipart body is rewound before every attempt so that
-  // each attempt sends the whole body. Methods other than GET, POST and DELETE send nothing and
-  // give empty text.
+  // One request with the retry rules of RetryOptions' policy (see TozkRetryPolicy), all its
+  // attempts and pauses under one RequestTimeout. The fixed rule repeats only
+  // EIdHTTPProtocolException (at most Retries times, immediately, or after Wait when the status
+  // was 429). A multipart body is rewound before every attempt so that each attempt sends the
+  // whole body. Methods other than GET, POST and DELETE send nothing and give empty text.
   virtual std::u16string DoExecute(const std::u16string& aMethod, const std::u16string& aURL,
                                    const TStringList& aHeaders, const std::u16string& aBody,
                                    TIdMultiPartFormDataStream* aMultipart);
@@ -58,9 +58,17 @@ class TozkHTTP_API_OpenAI_Base : public TozkHTTPAPI_client {
   virtual std::u16string DoPostMultipart(const std::u16string& aPath,
                                          const std::u16string& aFields);
   virtual std::u16string DoDelete(const std::u16string& aPath);
-  // The pause before a retry after status 429 (a plain sleep); a step of its own so that
-  // tests can see the pauses without timing them.
+  // The pause before a retry; a step of its own so that tests can see the pauses without
+  // timing them. The base class waits, and a Cancel or the request's deadline ends the wait
+  // with their error.
   virtual void DoRetryWait(int aMilliseconds);
+  // The typed API error (EozkOpenAIAPIError) of an error answer.
+  void DoProtocolError(const EIdHTTPProtocolException& aError) override;
+  // The pause of the backoff policy before retry number aRetry (from 0), after an answer with
+  // aHeaders (none for a connection failure). A virtual step so that tests can fix the jitter.
+  virtual int BackoffDelay(int aRetry, const TStringList* aHeaders);
+  // The executor's bounds and connection reuse from HttpOptions.
+  void ApplyHttpOptions();
 
   // Takes LogOptions into the executor's log fields when the switch changed.
   void SyncLogOptions();

@@ -1,15 +1,11 @@
 #include "openai/ozkHTTP_API_OpenAI_Client.h"
 
+#include "openai/ozkHTTP_API_OpenAI_Errors.h"
 #include "json/ozkJSON.h"
 
 namespace {
 
 using TEndpoints = TozkHTTP_API_OpenAI_Base_Methods;
-
-// The object of class T that the response text gives (empty text gives initial values).
-template <class T> std::unique_ptr<T> Make(const std::u16string& aText) {
-  return std::make_unique<T>(aText);
-}
 
 // The form fields of an upload request: its JSON members, with the local file path in aName
 // written escaped so that the form builder, which decodes every string value, gets it back
@@ -28,6 +24,12 @@ std::u16string FormFields(TozkOpenAIClass& aRequest, std::u16string_view aName,
 }
 
 } // namespace
+
+void TozkHTTP_API_OpenAI::CheckTypedAnswer(const std::u16string& aText) {
+  // No answer came (a failure that OnHTTPAPIException took), or one without a body.
+  if (LastResponseCode() / 100 != 2 || LastResponseCode() == 204) return;
+  CheckJSONAnswer(aText, LastResponseHeaders());
+}
 
 TozkHTTP_API_OpenAI::TozkHTTP_API_OpenAI(TComponent* AOwner)
     : TozkHTTP_API_OpenAI_Base_Methods_Basic(AOwner) {}

@@ -211,6 +211,14 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   DeleteConversationItem(const std::u16string& aConversationId, const std::u16string& aItemId);
 
  protected:
+  // The object of class T that the answer aText gives. The body of a successful answer must be
+  // JSON (EozkOpenAIUnexpectedAnswer otherwise, never an object of initial values); the empty
+  // text of a failure that OnHTTPAPIException took gives an object of initial values.
+  template <class T> std::unique_ptr<T> Make(const std::u16string& aText) {
+    CheckTypedAnswer(aText);
+    return std::make_unique<T>(aText);
+  }
+  void CheckTypedAnswer(const std::u16string& aText);
   // The URL of aPath below the v1 root of the configured provider.
   std::u16string ResponsesURL(const std::u16string& aPath);
   // One request of these endpoints, with the dispatch's headers and retry rules.

@@ -26,6 +26,10 @@ void TozkHTTPOpenAIHttp_Options::Assign(const TPersistent& aSource) {
     return;
   }
   FReadTimeout = lSource->FReadTimeout;
+  FRequestTimeout = lSource->FRequestTimeout;
+  FConnectTimeout = lSource->FConnectTimeout;
+  FMaxResponseSize = lSource->FMaxResponseSize;
+  FKeepAlive = lSource->FKeepAlive;
 }
 
 void TozkHTTPOpenAILog_Options::Assign(const TPersistent& aSource) {
@@ -47,6 +51,11 @@ void TozkHTTPOpenAIRetry_Options::Assign(const TPersistent& aSource) {
   FEnabled = lSource->FEnabled;
   FRetries = lSource->FRetries;
   FWait = lSource->FWait;
+  FPolicy = lSource->FPolicy;
+  FBackoffInitial = lSource->FBackoffInitial;
+  FBackoffMax = lSource->FBackoffMax;
+  FJitter = lSource->FJitter;
+  FRetryAfterMax = lSource->FRetryAfterMax;
 }
 
 TozkHTTPOpenAI_Options::TozkHTTPOpenAI_Options()

@@ -7,6 +7,7 @@
 // copy the given object's values and keep no reference to it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,9 +45,27 @@ class TozkHTTPOpenAIHttp_Options : public TPersistent {
   // Milliseconds, handed to the request executor before every request; 0 waits without limit.
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int aValue) { FReadTimeout = aValue; }
+  // The deadline of one request with all its retries and their pauses, in milliseconds; 0:
+  // none. Streamed answers take it as their own deadline (their idle limit is the executor's
+  // StreamReadTimeout).
+  int RequestTimeout() const { return FRequestTimeout; }
+  void SetRequestTimeout(int aValue) { FRequestTimeout = aValue; }
+  // Milliseconds a connect may take; 0: as long as the system tries.
+  int ConnectTimeout() const { return FConnectTimeout; }
+  void SetConnectTimeout(int aValue) { FConnectTimeout = aValue; }
+  // Bytes of an answer's body kept at most (64 MiB unless set); 0: no limit.
+  int64_t MaxResponseSize() const { return FMaxResponseSize; }
+  void SetMaxResponseSize(int64_t aValue) { FMaxResponseSize = aValue; }
+  // One connection (and TLS session) for the requests of the client, kept open between them.
+  bool KeepAlive() const { return FKeepAlive; }
+  void SetKeepAlive(bool aValue) { FKeepAlive = aValue; }
 
  private:
   int FReadTimeout = 0;
+  int FRequestTimeout = 0;
+  int FConnectTimeout = 0;
+  int64_t FMaxResponseSize = int64_t(64) << 20;
+  bool FKeepAlive = false;
 };
 
 class TozkHTTPOpenAILog_Options : public TPersistent {
@@ -63,9 +82,36 @@ class TozkHTTPOpenAILog_Options : public TPersistent {
   std::u16string FFileName;
 };
 
+// rpFixed repeats every error status, at once or after Wait for 429, and never a connection
+// failure. rpBackoff repeats what the service's own clients repeat: 408, 409, 429 and 5xx
+// answers and connections refused, reset or closed before an answer began, never another 4xx;
+// it pauses BackoffInitial * 2^n (at most BackoffMax) less up to Jitter percent, or what the
+// answer's retry-after-ms or Retry-After (seconds or a date) asks when that is not above
+// RetryAfterMax; an answer's "x-should-retry" (true or false) overrides the status rule.
+enum TozkRetryPolicy { rpFixed = 0, rpBackoff = 1 };
+
 class TozkHTTPOpenAIRetry_Options : public TPersistent {
  public:
   void Assign(const TPersistent& aSource) override;
+
+  // The policy of the service's own clients: on, rpBackoff, 2 retries.
+  void UseBackoffPolicy() {
+    FEnabled = true;
+    FPolicy = rpBackoff;
+    FRetries = 2;
+  }
+  TozkRetryPolicy Policy() const { return FPolicy; }
+  void SetPolicy(TozkRetryPolicy aValue) { FPolicy = aValue; }
+  // Milliseconds.
+  int BackoffInitial() const { return FBackoffInitial; }
+  void SetBackoffInitial(int aValue) { FBackoffInitial = aValue; }
+  int BackoffMax() const { return FBackoffMax; }
+  void SetBackoffMax(int aValue) { FBackoffMax = aValue; }
+  // Percent of a backoff pause that is randomly left out, so that clients spread their retries.
+  int Jitter() const { return FJitter; }
+  void SetJitter(int aValue) { FJitter = aValue; }
+  int RetryAfterMax() const { return FRetryAfterMax; }
+  void SetRetryAfterMax(int aValue) { FRetryAfterMax = aValue; }
 
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool aValue) { FEnabled = aValue; }
@@ -80,6 +126,11 @@ class TozkHTTPOpenAIRetry_Options : public TPersistent {
   bool FEnabled = false;
   int FRetries = 3;
   int FWait = 10000;
+  TozkRetryPolicy FPolicy = rpFixed;
+  int FBackoffInitial = 500;
+  int FBackoffMax = 8000;
+  int FJitter = 25;
+  int FRetryAfterMax = 60000;
 };
 
 class TozkHTTPOpenAI_Options : public TPersistent {

@@ -5,10 +5,6 @@
 
 namespace {
 
-template <class T> std::unique_ptr<T> Make(const std::u16string& aText) {
-  return std::make_unique<T>(aText);
-}
-
 std::u16string Id(const std::u16string& aId) {
   return PercentEncode(aId);
 }

@@ -96,6 +96,21 @@ std::vector<TBrokenReply> BrokenReplies() {
        u"Connection closed before the end of the response head", ""},
       {"head cut off inside a line", OK + "Content-Le", close, TKind::Malformed,
        u"Connection closed before the end of the response head", ""},
+      // The strict cases of an outside reply corpus, which a lenient reader once let pass.
+      {"header name that is no token", OK + "Bad Name: v\r\nContent-Length: 2\r\n\r\nok", stall,
+       TKind::Malformed, u"Invalid header line in the response: \"Bad Name: v\"", ""},
+      {"header name with a separator", OK + "X(a): v\r\nContent-Length: 2\r\n\r\nok", stall,
+       TKind::Malformed, u"Invalid header line in the response: \"X(a): v\"", ""},
+      {"header line without a colon", OK + "no colon here\r\nContent-Length: 2\r\n\r\nok", stall,
+       TKind::Malformed, u"Invalid header line in the response: \"no colon here\"", ""},
+      {"folded header line (obsolete form)", OK + "X-C: one\r\n two\r\nContent-Length: 2\r\n\r\nok",
+       stall, TKind::Malformed, u"Folded header line in the response: \" two\"", ""},
+      {"blank after a chunk size", OK + Chunked + "\r\n5 \r\nhello\r\n0\r\n\r\n", stall,
+       TKind::Malformed, u"Invalid chunk size in the response body: \"5 \"", ""},
+      {"blank inside a chunk extension", OK + Chunked + "\r\n5;a b\r\nhello\r\n0\r\n\r\n", stall,
+       TKind::Malformed, u"Invalid chunk size in the response body: \"5;a b\"", ""},
+      {"control character in a chunk extension value",
+       OK + Chunked + "\r\n5;a=\"\x01\"\r\nhello\r\n0\r\n\r\n", stall, TKind::Malformed, u"", ""},
       {"more header lines than the limit",
        OK + "A: 1\r\nB: 2\r\nC: 3\r\nContent-Length: 2\r\n\r\nok", stall, TKind::Malformed,
        u"More than 3 header lines in the response", ""},
@@ -226,8 +241,9 @@ TEST(IdHTTPFraming, SoundRepliesAtEveryReadSize) {
     return [AExpected](TWireExchange& x) { EXPECT_EQ(x.HTTP.Connected(), AExpected); };
   };
   const std::vector<TCase> cases = {
-      {"chunk size with blanks and extensions",
-       OK + Chunked + "\r\n5 \t;name=\"v\"\r\nhello\r\n0;last\r\n\r\n", "hello", connected(true)},
+      {"chunk size with extensions",
+       OK + Chunked + "\r\n5;name=\"v;\\\"\";x=tok\r\nhello\r\n0;last\r\n\r\n", "hello",
+       connected(true)},
       {"upper-case chunk size with leading zeros",
        OK + Chunked + "\r\n000A\r\n0123456789\r\n0\r\n\r\n", "0123456789", nullptr},
       {"chunked is not the final coding: the body runs until the close",
@@ -258,17 +274,19 @@ TEST(IdHTTPFraming, SoundRepliesAtEveryReadSize) {
        [](TWireExchange& x) { EXPECT_EQ(x.HTTP.ResponseCode(), 200); }},
       {"a higher minor version and a status without reason are fine", "HTTP/1.2 204\r\n\r\n", "",
        [](TWireExchange& x) { EXPECT_EQ(x.HTTP.ResponseCode(), 204); }},
-      {"bare CR and NUL in values become spaces; lines that are no fields are dropped",
-       OK + "X-A: a\rb\r\nX-B: c\0d\r\nno colon here\r\n folded onto the dropped\r\n"
-            "Bad Name: v\r\nBad : v\r\n: nameless\r\nX-C: one\r\n two\r\n"
-            "Content-Length: 2\r\n\r\nok"s,
-       "ok",
+      // Regression: the reason phrase lost its non-ASCII bytes (read as ASCII, not ISO-8859-1).
+      {"a reason phrase keeps its bytes",
+       "HTTP/1.1 200 D\xe9j\xe0 vu\r\nContent-Length: 2\r\n\r\nok", "ok",
+       [](TWireExchange& x) {
+         EXPECT_EQ(x.HTTP.ResponseText(), u"HTTP/1.1 200 D\u00e9j\u00e0 vu");
+       }},
+      {"bare CR and NUL in values become spaces",
+       OK + "X-A: a\rb\r\nX-B: c\0d\r\nContent-Length: 2\r\n\r\nok"s, "ok",
        [](TWireExchange& x) {
          TIdHeaderList& raw = x.HTTP.Response().RawHeaders();
          EXPECT_EQ(raw.GetValue(u"X-A"), u"a b");
          EXPECT_EQ(raw.GetValue(u"X-B"), u"c d");
-         EXPECT_EQ(raw.GetValue(u"X-C"), u"one two");
-         EXPECT_EQ(raw.Count(), 5) << U8(raw.Text());
+         EXPECT_EQ(raw.Count(), 3) << U8(raw.Text());
          for (int i = 0; i < raw.Count(); ++i) EXPECT_EQ(raw[i].find(u'\r'), std::u16string::npos);
        }},
       {"meta tags never replace framing headers",
