@@ -5,6 +5,7 @@ Bodies are never read whole here: handlers pull them through `BodyReader` in bou
 """
 
 import http.server
+import secrets
 import socket
 import socketserver
 import ssl
@@ -371,6 +372,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             self.send_response(response.status)
             self.send_header("Content-Type", response.content_type)
+            self.send_header("x-request-id", new_request_id())
             for name, value in response.headers.items():
                 self.send_header(name, value)
             if response.stream is None:
@@ -404,6 +406,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             raise ClientGone()
 
 
+def new_request_id():
+    return "req_" + secrets.token_hex(16)
+
+
 def mask_key(key):
     return key[:3] + "*" * max(0, len(key) - 7) + key[-4:] if len(key) > 8 else "***"
 
@@ -429,7 +435,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
             try:
                 request.sendall(b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: "
                                 b"application/json\r\nContent-Length: %d\r\nRetry-After: 1\r\n"
-                                b"Connection: close\r\n\r\n%s" % (len(body), body))
+                                b"x-request-id: %s\r\nConnection: close\r\n\r\n%s"
+                                % (len(body), new_request_id().encode("ascii"), body))
             except OSError:
                 pass
             self.shutdown_request(request)
