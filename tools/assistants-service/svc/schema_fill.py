@@ -24,7 +24,7 @@ MAX_DEPTH = 32
 # Words are runs of letters (with inner apostrophes or hyphens); the first one of the question
 # is skipped because a question's first word is capitalised anyway.
 _WORD = re.compile(r"[^\W\d_]+(?:['\u2019-][^\W\d_]+)*")
-_NUMBER = re.compile(r"(?<![\w.])-?\d+(?:\.\d+)?")
+_NUMBER = re.compile(r"(?<![\w.])-?\d+(?:\.\d+)?(?!\w|\.\d)")
 
 
 def proper_word(question):
