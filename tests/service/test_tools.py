@@ -190,6 +190,10 @@ class ResponsesTools(ServiceTestCase):
                 "type": "object", "properties": {"me": {"$ref": "#"}}, "required": ["me"]}}}},
              "text.format.schema"),
             ({"reasoning": {"effort": "huge"}}, "reasoning.effort"),
+            # A background response with such a schema stayed queued, every read failing.
+            ({"background": True, "input": "hi", "tools": [dict(WEATHER, parameters={
+                "type": "object", "properties": {"me": {"$ref": "#"}}, "required": ["me"]})]},
+             "tools[0].parameters"),
             ({"tools": [WEATHER], "tool_choice": "required", "input": "x",
               "parallel_tool_calls": "yes"}, "parallel_tool_calls"),
         ]

@@ -103,7 +103,11 @@ def _text_format(body):
                  "parameter: 'text.format.name'.", "text.format.name")
         v.expect(isinstance(fmt.get("schema"), dict), "Missing required parameter: "
                  "'text.format.schema'.", "text.format.schema")
-    return dict(text, format=fmt)
+    text = dict(text, format=fmt)
+    checked = _format_of(text)
+    if checked is not None:
+        checked.check()
+    return text
 
 
 def _reasoning(body):
@@ -178,16 +182,20 @@ def _chain(req, previous_id):
 
 # Answering.
 
+def _format_of(text):
+    fmt = text["format"]
+    if fmt["type"] == "json_object":
+        return TextFormat("json_object")
+    if fmt["type"] == "json_schema":
+        return TextFormat("json_schema", fmt["schema"], fmt["name"], "text.format.schema")
+    return None
+
+
 def _turn(response, context, new_items):
     """What the stored (already checked) members of `response` ask of its answer."""
     items = context + new_items
     functions = tool_calls.responses_functions(response["tools"])
-    fmt = response["text"]["format"]
-    text_format = None
-    if fmt["type"] == "json_object":
-        text_format = TextFormat("json_object")
-    elif fmt["type"] == "json_schema":
-        text_format = TextFormat("json_schema", fmt["schema"], fmt["name"], "text.format.schema")
+    text_format = _format_of(response["text"])
     reasoning = response.get("reasoning") or {}
     return Turn(last_user_text(new_items) or last_user_text(context), functions,
                 tool_calls.responses_choice(response["tool_choice"], functions),
@@ -271,8 +279,10 @@ def create(req):
     include = body.get("include") or []
     v.id_list(include, "include", 16)
     tools = _tools(body)
-    # Checked now, so that a background response cannot fail later on its tool choice.
-    tool_calls.responses_choice(body.get("tool_choice"), tool_calls.responses_functions(tools))
+    # Checked now, so that a background response cannot fail later on its tools.
+    functions = tool_calls.responses_functions(tools)
+    tool_calls.responses_choice(body.get("tool_choice"), functions)
+    tool_calls.check_schemas(functions)
     text = _text_format(body)
     reasoning = _reasoning(body)
     max_output = _optional_int(body, "max_output_tokens", 16)

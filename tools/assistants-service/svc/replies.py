@@ -31,6 +31,10 @@ class TextFormat:
         self.name = name
         self.param = param
 
+    def check(self):
+        """Refuses a schema that cannot be filled, as `tool_calls.check_schemas` does."""
+        self.document("")
+
     def document(self, question):
         if self.kind == "json_object":
             value = {"echo": question}

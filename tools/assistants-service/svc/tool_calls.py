@@ -27,10 +27,17 @@ MODES = ("none", "auto", "required")
 
 
 class Function:
-    def __init__(self, name, description, parameters):
+    """`param` names the parameter schema in the request, for its errors."""
+
+    def __init__(self, name, description, parameters, param):
         self.name = name
         self.description = description or ""
-        self.parameters = parameters
+        self.parameters = parameters if parameters else {"type": "object"}
+        self.param = param
+
+    def arguments(self, question):
+        return json.dumps(fill(self.parameters, question, self.param), ensure_ascii=False,
+                          separators=(",", ":"))
 
     def mentioned_in(self, question):
         phrases = [self.name.replace("_", " ")]
@@ -66,7 +73,7 @@ def _function(name, description, parameters, where):
     v.expect(parameters is None or isinstance(parameters, dict),
              "Invalid type for '%s.parameters': expected an object." % where,
              where + ".parameters")
-    return Function(name, description, parameters)
+    return Function(name, description, parameters, where + ".parameters")
 
 
 def responses_functions(tools):
@@ -179,13 +186,15 @@ def plan(functions, choice, question, parallel=True, limit=None):
         chosen = chosen[:1]
     if limit is not None:
         chosen = chosen[:limit]
-    calls = []
-    for function in chosen:
-        schema = function.parameters if function.parameters else {"type": "object"}
-        value = fill(schema, question, "tools.%s.parameters" % function.name)
-        calls.append(Call(function, json.dumps(value, ensure_ascii=False,
-                                             separators=(",", ":"))))
-    return calls
+    return [Call(function, function.arguments(question)) for function in chosen]
+
+
+def check_schemas(functions):
+    """Refuses a parameter schema that cannot be filled (a loop, a reference to nothing) when
+    the request comes, not when a (background) answer is made. What fails does not depend on
+    the question."""
+    for function in functions:
+        function.arguments("")
 
 
 def outputs_answer(outputs):
