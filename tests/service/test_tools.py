@@ -67,12 +67,17 @@ class SchemaFiller(unittest.TestCase):
         self.assertEqual(fill({"type": "number"}, "cool to -2.5 now", "p"), -2.5)
         # "3.7.1" is a version, not a number; the number is the 9 after it.
         self.assertEqual(fill({"type": "integer"}, "release 3.7.1 costs 9", "p"), 9)
+        self.assertEqual(fill({"type": "integer"}, "order 1%s of 2" % ("0" * 5000), "p"), 2)
 
     def test_bad_schemas_are_refused_with_the_place(self):
         loop = {"type": "object", "properties": {"next": {"$ref": "#"}}, "required": ["next"]}
         cases = [(loop, "nests deeper"), ({"$ref": "#/$defs/Missing"}, "names nothing"),
                  ({"$ref": "http://example.com/s"}, "only local references"),
-                 ({"type": "object", "required": [3]}, "not a property name")]
+                 ({"type": "object", "required": [3]}, "not a property name"),
+                 ({"type": "array", "minItems": 10 ** 9}, "more than 10000 members"),
+                 ({"type": "array", "minItems": 150, "items": {
+                     "type": "array", "minItems": 150, "items": {"type": "integer"}}},
+                  "more than 10000 members")]
         for schema, fragment in cases:
             with self.subTest(schema=schema):
                 with self.assertRaises(ApiError) as raised:

@@ -21,10 +21,14 @@ import re
 from .errors import bad_request
 
 MAX_DEPTH = 32
+# Members a filled value may have in all: "minItems" and references could otherwise multiply
+# a small schema into a value too large to hold.
+MAX_MEMBERS = 10000
 # Words are runs of letters (with inner apostrophes or hyphens); the first one of the question
 # is skipped because a question's first word is capitalised anyway.
 _WORD = re.compile(r"[^\W\d_]+(?:['\u2019-][^\W\d_]+)*")
-_NUMBER = re.compile(r"(?<![\w.])-?\d+(?:\.\d+)?(?!\w|\.\d)")
+# Longer digit runs are not taken for numbers (an identifier, not a quantity).
+_NUMBER = re.compile(r"(?<![\w.])-?\d{1,15}(?:\.\d{1,15})?(?!\w|\.\d)")
 
 
 def proper_word(question):
@@ -51,6 +55,7 @@ class SchemaFiller:
         self.root = root
         self.question = question
         self.param = param
+        self.members = 0
 
     def fill(self):
         return self._value(self.root, "", 0)
@@ -82,6 +87,9 @@ class SchemaFiller:
     def _value(self, schema, where, depth):
         if depth > MAX_DEPTH:
             self._fail(where, "nests deeper than %d levels." % MAX_DEPTH)
+        self.members += 1
+        if self.members > MAX_MEMBERS:
+            self._fail(where, "the value would have more than %d members." % MAX_MEMBERS)
         schema = self._resolve(schema, where)
         if schema is True or schema is None:
             schema = {}
