@@ -240,6 +240,8 @@ class ChatTools(ServiceTestCase):
         stray = self.client.post("/chat/completions", {"model": "m", "messages": [
             question, {"role": "tool", "tool_call_id": "call_x", "content": "?"}]}, beta=False)
         self.assertEqual(self.assertError(stray, 400)["param"], "messages[1].tool_call_id")
+        # Calls on a message that is not the assistant's were read unchecked: a 500.
+        self.chat([{"role": "user", "content": "hi", "tool_calls": [{}]}])
 
     def test_formats_parts_and_choice_options(self):
         schema = {"type": "object", "properties": {"n": {"type": "number"}}, "required": ["n"]}

@@ -132,8 +132,9 @@ def _outputs(messages):
     names = {}
     outputs = []
     for index, message in enumerate(messages):
-        for call in message.get("tool_calls") or []:
-            names[call["id"]] = call["function"]["name"]
+        if message["role"] == "assistant":
+            for call in message.get("tool_calls") or []:
+                names[call["id"]] = call["function"]["name"]
         if index <= _last_user(messages):
             continue
         if message["role"] == "tool":
