@@ -18,7 +18,8 @@ const { OpenAI } = require(path.join(sdkDir, 'node_modules', 'openai'));
 const svc = useBundledService('ozk-sdk-tools-');
 
 function client() {
-  return svc.recording(new OpenAI({ apiKey: 'sk-test', baseURL: svc.baseURL + '/v1', maxRetries: 0 }));
+  return svc.recording(new OpenAI({ apiKey: 'sk-test', baseURL: svc.baseURL + '/v1',
+                                    maxRetries: 0 }));
 }
 
 const weatherParameters = {
@@ -154,7 +155,7 @@ describe('function tools and structured output through the SDK', () => {
     assert.equal(rest.at(-1).type, 'response.completed');
     const text = [...seen, ...rest].filter((e) => e.type === 'response.output_text.delta')
       .map((e) => e.delta).join('');
-    assert.equal(text, rest.at(-1).response.output_text ?? rest.at(-1).response.output[0].content[0].text);
+    assert.equal(text, rest.at(-1).response.output[0].content[0].text);
     assert.match(text, /Solution: x = 5/);
 
     // The SDK's stream helper resumes by response id as well.
