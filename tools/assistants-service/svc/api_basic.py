@@ -1,15 +1,14 @@
-"""Models, completions, chat completions, edits, embeddings and moderations: deterministic
-answers from the answer engine, vectors from hashed words."""
+"""Models, completions, chat completions (in `api_chat`), edits, embeddings and moderations:
+deterministic answers from the answer engine, vectors from hashed words."""
 
 import hashlib
-import json
 import math
 import re
 
+from . import api_chat
 from . import validation as v
 from .answers import answer
 from .errors import ApiError, bad_request
-from .routing import Response
 from .storage import new_id, now
 
 BASE_MODELS = ("gpt-4o", "gpt-4o-mini", "gpt-4-turbo", "gpt-3.5-turbo",
@@ -27,14 +26,6 @@ WORD = re.compile(r"\w+", re.UNICODE)
 COMPLETION_MEMBERS = ("model", "prompt", "best_of", "echo", "frequency_penalty", "logit_bias",
                       "logprobs", "max_tokens", "n", "presence_penalty", "seed", "stop", "stream",
                       "stream_options", "suffix", "temperature", "top_p", "user")
-CHAT_MEMBERS = ("model", "messages", "audio", "frequency_penalty", "function_call", "functions",
-                "logit_bias", "logprobs", "max_completion_tokens", "max_tokens", "metadata",
-                "modalities", "moderation", "n", "parallel_tool_calls", "prediction",
-                "presence_penalty", "prompt_cache_key", "prompt_cache_options",
-                "prompt_cache_retention", "reasoning_effort", "response_format",
-                "safety_identifier", "seed", "service_tier", "stop", "store", "stream",
-                "stream_options", "temperature", "tool_choice", "tools", "top_logprobs", "top_p",
-                "user", "verbosity", "web_search_options")
 
 
 def register(router):
@@ -42,7 +33,7 @@ def register(router):
     router.add("GET", "/models/{model}", retrieve_model)
     router.add("DELETE", "/models/{model}", delete_model)
     router.add("POST", "/completions", completion)
-    router.add("POST", "/chat/completions", chat_completion)
+    router.add("POST", "/chat/completions", api_chat.create)
     router.add("POST", "/edits", edit)
     router.add("POST", "/embeddings", embeddings)
     router.add("POST", "/moderations", moderation)
@@ -105,50 +96,6 @@ def completion(req):
     return {"id": new_id("cmpl-"), "object": "text_completion", "created": now(),
             "model": model, "choices": choices,
             "usage": _usage(" ".join(prompts), " ".join(c["text"] for c in choices))}
-
-
-def _chat_text(content):
-    if isinstance(content, str):
-        return content
-    if isinstance(content, list):
-        return " ".join(part.get("text", "") for part in content
-                        if isinstance(part, dict) and part.get("type") == "text")
-    return ""
-
-
-def chat_completion(req):
-    body = req.json(allowed=CHAT_MEMBERS, required=("model", "messages"))
-    model = v.string(body, "model", nullable=False)
-    messages = body["messages"]
-    v.expect(isinstance(messages, list) and messages and all(
-        isinstance(m, dict) and isinstance(m.get("role"), str) for m in messages),
-        "Invalid 'messages': expected a non-empty array of messages with a 'role'.", "messages")
-    users = [m for m in messages if m["role"] == "user"]
-    question = _chat_text(users[-1].get("content")) if users else ""
-    text = _reply(question)
-    ident, created = new_id("chatcmpl-"), now()
-    usage = _usage(" ".join(_chat_text(m.get("content")) for m in messages), text)
-    if body.get("stream"):
-        return Response(stream=_chat_stream(ident, created, model, text), headers={},
-                        content_type="text/event-stream")
-    return {"id": ident, "object": "chat.completion", "created": created, "model": model,
-            "choices": [{"index": 0, "message": {"role": "assistant", "content": text,
-                                                 "refusal": None, "annotations": []},
-                         "logprobs": None, "finish_reason": "stop"}],
-            "usage": usage}
-
-
-def _chat_stream(ident, created, model, text):
-    def chunk(delta, finish):
-        data = {"id": ident, "object": "chat.completion.chunk", "created": created,
-                "model": model, "choices": [{"index": 0, "delta": delta, "logprobs": None,
-                                             "finish_reason": finish}]}
-        return ("data: %s\n\n" % json.dumps(data, ensure_ascii=False)).encode("utf-8")
-    yield chunk({"role": "assistant", "content": ""}, None)
-    for piece in re.findall(r"\S+\s*", text):
-        yield chunk({"content": piece}, None)
-    yield chunk({}, "stop")
-    yield b"data: [DONE]\n\n"
 
 
 def edit(req):
