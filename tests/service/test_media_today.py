@@ -233,6 +233,7 @@ class EmbeddingTest(ServiceTestCase):
         cases = [({"dimensions": 3073}, "3072"),
                  ({"model": "text-embedding-3-small", "dimensions": 1537}, "1536"),
                  ({"model": "text-embedding-ada-002", "dimensions": 8}, "does not support"),
+                 # 0 used to fall back to the model's length, true to pass as 1.
                  ({"dimensions": 0}, "dimensions"), ({"dimensions": True}, "dimensions"),
                  ({"encoding_format": "int8"}, "encoding_format")]
         for change, fragment in cases:
