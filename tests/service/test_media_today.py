@@ -195,6 +195,21 @@ class TranscriptionTest(ServiceTestCase):
                                                                     plain))
         self.assertEqual(events[-1]["usage"]["output_tokens"], len(events) - 1)
 
+    def test_verbose_words_and_logprobs(self):
+        verbose = self.transcribe(response_format="verbose_json", language="en",
+                                  **{"timestamp_granularities[]": "word"}).json
+        words = verbose["text"].split()
+        self.assertEqual([w["word"] for w in verbose["words"]], words)
+        self.assertAlmostEqual(verbose["words"][-1]["end"], verbose["duration"], places=2)
+        self.assertEqual((verbose["language"], verbose["segments"][0]["text"]),
+                         ("en", verbose["text"]))
+        plain = self.transcribe(**{"include[]": "logprobs"}).json
+        self.assertEqual("".join(p["token"] for p in plain["logprobs"]), plain["text"])
+        streamed = sse(self.transcribe(stream="true", **{"include[]": "logprobs"}),
+                       "CreateTranscriptionResponseStreamEvent")
+        self.assertEqual(streamed[0]["logprobs"][0]["token"], streamed[0]["delta"])
+        self.assertError(self.transcribe(**{"include[]": "everything"}), 400, "include")
+
     def test_stream_is_ignored_for_whisper_and_checked_otherwise(self):
         ignored = self.transcribe(stream="true", model="whisper-1")
         self.assertEqual(ignored.header("content-type"), "application/json")

@@ -203,10 +203,12 @@ def _audio(req, verb):
         text = "%s of %s (%s)." % (verb, part.filename, length)
         fmt = form.fields.get("response_format") or "json"
         stream = _streamed(form.fields, verb)
+        fields = dict(form.fields)
+    logprobs = _wants_logprobs(fields, verb)
     if stream:
         v.expect(fmt in ("json", "text"), "Invalid 'response_format': a streamed transcription "
                  "is 'json' or 'text'.", "response_format")
-        return Response(stream=_transcript_events(text, part.size),
+        return Response(stream=_transcript_events(text, part.size, logprobs),
                         content_type="text/event-stream")
     if fmt == "text":
         return Response(raw=text.encode("utf-8"), content_type="text/plain; charset=utf-8")
@@ -216,12 +218,51 @@ def _audio(req, verb):
         return Response(raw=("%s%s\n%s\n" % (head, cue, text)).encode("utf-8"),
                         content_type="text/plain; charset=utf-8")
     if fmt == "verbose_json":
-        return {"task": "transcribe" if verb == "Transcription" else "translate",
-                "language": "english", "duration": seconds or 0.0, "text": text}
+        return _verbose(verb, text, seconds or 0.0, fields)
     if fmt != "json":
         raise bad_request("Invalid 'response_format': expected json, text, srt, verbose_json "
                           "or vtt.", "response_format")
-    return {"text": text}
+    out = {"text": text}
+    if logprobs:
+        out["logprobs"] = _logprobs(text)
+    return out
+
+
+def _wants_logprobs(fields, verb):
+    # Repeated form fields keep their last value: "include[]" names one inclusion here.
+    wanted = fields.get("include[]", fields.get("include"))
+    if wanted is None:
+        return False
+    v.expect(wanted == "logprobs" and verb == "Transcription",
+             "Invalid 'include': only 'logprobs', and only for transcriptions.", "include")
+    return True
+
+
+def _logprobs(text):
+    """Certain tokens: one per word, log-probability 0."""
+    return [{"token": word, "logprob": 0.0, "bytes": list(word.encode("utf-8"))}
+            for word in DELTA.findall(text)]
+
+
+def _verbose(verb, text, seconds, fields):
+    """One segment over the whole audio and, when asked for, the words spread evenly on it."""
+    granularity = fields.get("timestamp_granularities[]",
+                             fields.get("timestamp_granularities", "segment"))
+    v.expect(granularity in ("word", "segment"), "Invalid 'timestamp_granularities': expected "
+             "'word' or 'segment'.", "timestamp_granularities")
+    words = text.split()
+    out = {"task": "transcribe" if verb == "Transcription" else "translate",
+           "language": fields.get("language") or "english", "duration": seconds, "text": text,
+           "segments": [{"id": 0, "seek": 0, "start": 0.0, "end": seconds, "text": text,
+                         "tokens": list(range(len(words))), "temperature": 0.0,
+                         "avg_logprob": 0.0, "compression_ratio": 1.0,
+                         "no_speech_prob": 0.0}]}
+    if granularity == "word":
+        step = seconds / (len(words) or 1)
+        out["words"] = [{"word": word, "start": round(index * step, 3),
+                         "end": round((index + 1) * step, 3)}
+                        for index, word in enumerate(words)]
+    return out
 
 
 def transcribe(req):
@@ -242,13 +283,15 @@ def _streamed(fields, verb):
     return raw == "true" and fields.get("model") not in STREAM_IGNORED_MODELS
 
 
-def _transcript_events(text, size):
+def _transcript_events(text, size, logprobs):
     """The text in word deltas, then the whole text with a token usage (input: one token per
     kilobyte of audio; output: one per delta)."""
     pieces = DELTA.findall(text)
     for piece in pieces:
-        yield sse_event("transcript.text.delta", {"type": "transcript.text.delta",
-                                                  "delta": piece})
+        delta = {"type": "transcript.text.delta", "delta": piece}
+        if logprobs:
+            delta["logprobs"] = _logprobs(piece)
+        yield sse_event("transcript.text.delta", delta)
     taken = max(1, size // 1024)
     yield sse_event("transcript.text.done", {
         "type": "transcript.text.done", "text": text,
