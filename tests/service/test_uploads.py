@@ -7,7 +7,7 @@ import os
 import sys
 import unittest
 
-from svc_testlib import REPO, Client, ServiceTestCase
+from svc_testlib import REPO, Client, ServiceTestCase, raw_exchange
 
 sys.path.insert(0, os.path.join(REPO, "tools", "assistants-service"))
 import check_data  # noqa: E402
@@ -52,7 +52,7 @@ class UploadTest(ServiceTestCase):
         self.assertEqual(content.raw, data)
         self.assertEqual(self.client.ok("GET", "/files/" + made["id"], beta=False)["bytes"],
                          len(data))
-        self.assertEqual(self.parts_on_disk(), [])
+        self.assertFalse(set(parts) & set(self.parts_on_disk()))
         # A completed upload takes nothing more.
         self.assertError(self.part(upload["id"], b"x"), 400, "completed")
         self.assertError(self.client.post("/uploads/%s/cancel" % upload["id"], beta=False), 400)
@@ -100,13 +100,25 @@ class UploadTest(ServiceTestCase):
         done = self.client.ok("POST", path, {"part_ids": [first, second]}, beta=False)
         self.assertEqual(done["file"]["bytes"], 10)
 
+    def test_an_oversized_part_is_refused_before_its_body_is_read(self):
+        upload = self.create(200 * 1024 * 1024, filename="oversized.jsonl")
+        before = self.parts_on_disk()
+        head = ("POST /v1/uploads/%s/parts HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer k\r\n"
+                "Content-Type: multipart/form-data; boundary=b\r\nContent-Length: %d\r\n\r\n"
+                % (upload["id"], 100 * 1024 * 1024)).encode("ascii")
+        answer = raw_exchange(self.service.port, head + b"--b\r\n", shutdown_write=True)
+        self.assertTrue(answer.startswith(b"HTTP/1.1 400"), answer[:200])
+        self.assertIn(b"at most 67108864 bytes", answer)
+        self.assertEqual(self.parts_on_disk(), before)
+
     def test_cancel_removes_the_parts(self):
         upload = self.create(4)
-        self.part(upload["id"], b"ab")
-        self.assertEqual(len(self.parts_on_disk()), 1)
+        before = self.parts_on_disk()
+        part = self.part(upload["id"], b"ab").json["id"]
+        self.assertEqual(self.parts_on_disk(), sorted(before + [part]))
         cancelled = self.client.ok("POST", "/uploads/%s/cancel" % upload["id"], beta=False)
         self.assertEqual(cancelled["status"], "cancelled")
-        self.assertEqual(self.parts_on_disk(), [])
+        self.assertEqual(self.parts_on_disk(), before)
         self.assertError(self.part(upload["id"], b"cd"), 400, "cancelled")
 
     def test_invalid_creations(self):

@@ -97,6 +97,11 @@ def _remove_parts(store, upload_id):
 
 def add_part(req):
     store = req.app.store
+    declared = req.body.declared_length()
+    # Refused before a byte of it is stored; the form's own framing needs far less than 1 MiB.
+    v.expect(declared is None or declared <= MAX_PART_BYTES + 1024 * 1024,
+             "Invalid 'data': a part holds at most %d bytes (64 MB), this request has %d."
+             % (MAX_PART_BYTES, declared), "data")
     with Form(store.upload_temp_path) as form:
         form.parse(req.body, req.header("Content-Type", ""))
         for name in list(form.fields) + list(form.files):
