@@ -100,6 +100,9 @@ def cancel(req):
 
 def retrieve(req):
     store = req.app.store
+    # The input file is read outside the database lock (it may hold 200 MB).
+    first = _load(req)
+    found = _read_lines(req, first) if first["status"] == "validating" else None
     with store.transaction():
         batch = _load(req)
         batch["_reads"] += 1
@@ -107,8 +110,8 @@ def retrieve(req):
             batch.update(status="expired", expired_at=now())
         elif batch["status"] == "cancelling":
             batch.update(status="cancelled", cancelled_at=now())
-        elif batch["status"] == "validating":
-            _validate(req, batch)
+        elif batch["status"] == "validating" and found is not None:
+            _validate(batch, found)
         store.update(KIND, batch)
     if batch["status"] == "in_progress" and batch["_reads"] >= req.app.config.run_polls:
         batch = _run(req, batch["id"])
@@ -190,8 +193,7 @@ def _read_lines(req, batch):
     return errors or lines
 
 
-def _validate(req, batch):
-    found = _read_lines(req, batch)
+def _validate(batch, found):
     if found and isinstance(found[0], dict):
         batch.update(status="failed", failed_at=now(), errors={"object": "list", "data": found})
         return
