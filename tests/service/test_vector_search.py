@@ -186,17 +186,19 @@ class FileListingTest(ServiceTestCase):
             made.append((self.client.upload("f%d.jsonl" % index, b"{}\n" * (index + 1),
                                             purpose=purpose).json, purpose))
         batch_ids = [f["id"] for f, purpose in made if purpose == "batch"]
+        for index in range(16):
+            self.client.upload("v%d.png" % index, b"x", purpose="vision")
         everything = self.client.ok("GET", "/files", beta=False)
-        # Without a limit, the description's default of 10000 lists them all.
-        self.assertEqual(len(everything["data"]), 5)
+        # Without a limit, the description's default of 10000 lists them all (it listed 20).
+        self.assertEqual(len(everything["data"]), 21)
         self.assertFalse(everything["has_more"])
         cases = [
             ("?purpose=batch", batch_ids[::-1], False),
             ("?purpose=batch&order=asc", batch_ids, False),
             ("?purpose=batch&order=asc&limit=2", batch_ids[:2], True),
             ("?purpose=batch&order=asc&limit=2&after=" + batch_ids[1], batch_ids[2:], False),
-            ("?order=asc&limit=1&after=" + made[3][0]["id"], [made[4][0]["id"]], False),
-            ("?purpose=vision", [], False),
+            ("?order=asc&limit=1&after=" + made[3][0]["id"], [made[4][0]["id"]], True),
+            ("?purpose=fine-tune", [], False),
         ]
         for query, expected, more in cases:
             with self.subTest(query=query):
