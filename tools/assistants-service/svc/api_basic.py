@@ -1,9 +1,11 @@
 """Models, completions, chat completions (in `api_chat`), edits, embeddings and moderations:
 deterministic answers from the answer engine, vectors from hashed words."""
 
+import base64
 import hashlib
 import math
 import re
+import struct
 
 from . import api_chat
 from . import validation as v
@@ -17,6 +19,7 @@ BASE_MODELS = ("gpt-4o", "gpt-4o-mini", "gpt-4-turbo", "gpt-3.5-turbo",
                "omni-moderation-latest", "text-moderation-latest")
 MODEL_CREATED = 1700000000
 EMBEDDING_SIZES = {"text-embedding-3-large": 3072}
+FIXED_SIZE_MODELS = ("text-embedding-ada-002",)
 MODERATION_CATEGORIES = ("hate", "hate/threatening", "harassment", "harassment/threatening",
                          "illicit", "illicit/violent", "self-harm", "self-harm/intent",
                          "self-harm/instructions", "sexual", "sexual/minors", "violence",
@@ -122,6 +125,20 @@ def _vector(text, size):
     return [round(x / norm, 6) for x in values]
 
 
+def _dimensions(model, asked):
+    """The vector length: the model's own, or the shorter one asked for (words are hashed into
+    that many slots, so a shorter vector is a deterministic projection of the same text)."""
+    native = EMBEDDING_SIZES.get(model, 1536)
+    if asked is None:
+        return native
+    v.expect(model not in FIXED_SIZE_MODELS, "This model does not support specifying "
+             "dimensions: %s." % model, "dimensions")
+    v.expect(isinstance(asked, int) and not isinstance(asked, bool) and 1 <= asked <= native,
+             "Invalid 'dimensions': expected an integer from 1 to %d for %s." % (native, model),
+             "dimensions")
+    return asked
+
+
 def embeddings(req):
     body = req.json(allowed=("model", "input", "dimensions", "encoding_format", "user"),
                     required=("model", "input"))
@@ -138,16 +155,14 @@ def embeddings(req):
     else:
         raise bad_request("Invalid 'input': expected a string or an array.", "input")
     v.expect(len(inputs) <= 2048, "Invalid 'input': at most 2048 inputs.", "input")
-    size = body.get("dimensions") or EMBEDDING_SIZES.get(model, 1536)
-    v.expect(isinstance(size, int) and 1 <= size <= 3072, "Invalid 'dimensions'.", "dimensions")
+    size = _dimensions(model, body.get("dimensions"))
     fmt = body.get("encoding_format", "float")
-    v.expect(fmt in ("float", "base64"), "Invalid 'encoding_format'.", "encoding_format")
+    v.expect(fmt in ("float", "base64"), "Invalid value for 'encoding_format': expected 'float' "
+             "or 'base64'.", "encoding_format")
     data = []
     for index, text in enumerate(inputs):
         vector = _vector(text, size)
         if fmt == "base64":
-            import base64
-            import struct
             vector = base64.b64encode(struct.pack("<%df" % size, *vector)).decode("ascii")
         data.append({"object": "embedding", "index": index, "embedding": vector})
     tokens = sum(_tokens(t) for t in inputs)
