@@ -79,7 +79,7 @@ TEST(TozkAI_OpenAI_Assistant, CreateAssistantSendsTheOptionsEscapedWithTheEnable
   EXPECT_EQ(lSent.Method, u"POST");
   EXPECT_EQ(lSent.URL, u"http://fake.invalid/v1/assistants");
   EXPECT_EQ(lSent.Body, u"{\"name\":\"Math \\\"Tutor\\\"\",\"model\":\"gpt\\\\4\","
-                        u"\"instructions\":\"Be brief.\\r\\nUse code.\\r\\n\","
+                        u"\"instructions\":\"Be brief.\\r\\nUse code.\","
                         u"\"tools\":[{\"type\":\"code_interpreter\"},{\"type\":\"file_search\"}],"
                         u"\"temperature\":2,\"top_p\":0}");
 }
@@ -273,6 +273,7 @@ TEST(TozkAI_OpenAI_Assistant, UploadAttachesTheFileAndSendsOnlyTheToolResources)
   TFakeAssistant lAssistant;
   GiveAssistant(lAssistant);
   lAssistant.Fake.Reply(cTwoStoresOfOneName);
+  lAssistant.Fake.Reply(u"{\"object\":\"list\",\"data\":[]}"); // the store holds no file yet
   lAssistant.Fake.Reply(u"{\"id\":\"file_1\",\"object\":\"file\"}");
   lAssistant.Fake.Reply(u"{\"id\":\"file_1\",\"object\":\"vector_store.file\"}");
   lAssistant.Fake.Reply(u"{\"id\":\"asst_1\",\"temperature\":1,\"top_p\":1}");
@@ -280,13 +281,13 @@ TEST(TozkAI_OpenAI_Assistant, UploadAttachesTheFileAndSendsOnlyTheToolResources)
   EXPECT_TRUE(lAssistant.UploadVectorStoreFile(u"docs", lFile.Name()));
 
   const auto& lSent = lAssistant.Fake.Requests;
-  ASSERT_EQ(lSent.size(), 4u);
-  EXPECT_EQ(lSent[1].URL, u"http://fake.invalid/v1/files");
-  EXPECT_TRUE(lSent[1].Multipart);
-  EXPECT_EQ(lSent[2].URL, u"http://fake.invalid/v1/vector_stores/vs_new/files");
-  EXPECT_TRUE(Contains(lSent[2].Body, u"\"file_id\":\"file_1\""));
-  EXPECT_EQ(lSent[3].URL, u"http://fake.invalid/v1/assistants/asst_1");
-  EXPECT_EQ(lSent[3].Body,
+  ASSERT_EQ(lSent.size(), 5u);
+  EXPECT_EQ(lSent[2].URL, u"http://fake.invalid/v1/files");
+  EXPECT_TRUE(lSent[2].Multipart);
+  EXPECT_EQ(lSent[3].URL, u"http://fake.invalid/v1/vector_stores/vs_new/files");
+  EXPECT_TRUE(Contains(lSent[3].Body, u"\"file_id\":\"file_1\""));
+  EXPECT_EQ(lSent[4].URL, u"http://fake.invalid/v1/assistants/asst_1");
+  EXPECT_EQ(lSent[4].Body,
             u"{\"tool_resources\":{\"file_search\":{\"vector_store_ids\":[\"vs_new\"]}}}");
   // The modified assistant that came back is not kept.
   EXPECT_EQ(lAssistant.Assistant(), lBefore);
