@@ -39,7 +39,9 @@ TEST_F(ServiceControllerTest, StoredIdTheServiceNoLongerKnows) {
   EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: ", 0), 0u);
   EXPECT_NE(FView.Errors[0].find(u"404"), std::u16string::npos) << UTF16ToUTF8(FView.Errors[0]);
   EXPECT_NE(FView.Errors[0].find(u"asst_gone"), std::u16string::npos);
-  EXPECT_TRUE(FView.Terminated);
+  // The window stays open on the configuration tab: Create Assistant mends it.
+  EXPECT_FALSE(FView.Terminated);
+  EXPECT_EQ(FView.Tab, atConfiguration);
   EXPECT_EQ(FView.Errors[0].find(u"Responses"), std::u16string::npos); // not the public origin
   FController->FormDestroy();
   EXPECT_EQ(TIniFile(FFolder.IniPath()).ReadString(u"ASSISTANT", u"ID", u"<missing>"), u"");
