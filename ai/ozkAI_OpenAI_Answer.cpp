@@ -82,8 +82,9 @@ std::u16string PartText(const TozkOpenAIClass_MessageContent_Text& aPart,
     // position, and the citation's text may name the file.
     const bool lSpan = lEnd > lStart && lValue.compare(lStart, lEnd - lStart, lCitation->Text()) == 0;
     if (!lSpan) lEnd = lStart;
+    const bool lNamesFile = !lSpan && !IsMarker(lCitation->Text());
     lPlaced.push_back(
-        {lStart, lEnd, lCitation->FileId(), lSpan ? std::u16string() : lCitation->Text()});
+        {lStart, lEnd, lCitation->FileId(), lNamesFile ? lCitation->Text() : std::u16string()});
   }
   std::stable_sort(lPlaced.begin(), lPlaced.end(),
                    [](const TPlacedCitation& a, const TPlacedCitation& b) { return a.Start < b.Start; });
