@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr char16_t cMarkerOpen = u'\u3010';  // 【
-constexpr char16_t cMarkerClose = u'\u3011'; // 】
+constexpr char16_t cMarkerOpen = u'\u3010';   // 【
+constexpr char16_t cMarkerClose = u'\u3011';  // 】
 constexpr char16_t cMarkerDagger = u'\u2020'; // †
 // A marker is short ("【0:0†source】", "【4:2†manual.txt】"); a longer bracketed span is the
 // user's text, not a marker.
@@ -75,19 +75,21 @@ std::u16string PartText(const TozkOpenAIClass_MessageContent_Text& aPart,
   for (const auto& lNote : aPart.Annotations()) {
     auto* lCitation = dynamic_cast<const TozkOpenAIClass_Annotation_FileCitation*>(lNote.get());
     if (!lCitation) continue;
-    const size_t lStart = std::min(static_cast<size_t>(std::max(lCitation->StartIndex(), 0)),
-                                   lValue.size());
+    const size_t lStart =
+        std::min(static_cast<size_t>(std::max(lCitation->StartIndex(), 0)), lValue.size());
     size_t lEnd = std::min(static_cast<size_t>(std::max(lCitation->EndIndex(), 0)), lValue.size());
     // A span is replaced only when it holds the marker the citation names; anything else is a
     // position, and the citation's text may name the file.
-    const bool lSpan = lEnd > lStart && lValue.compare(lStart, lEnd - lStart, lCitation->Text()) == 0;
+    const bool lSpan =
+        lEnd > lStart && lValue.compare(lStart, lEnd - lStart, lCitation->Text()) == 0;
     if (!lSpan) lEnd = lStart;
     const bool lNamesFile = !lSpan && !IsMarker(lCitation->Text());
     lPlaced.push_back(
         {lStart, lEnd, lCitation->FileId(), lNamesFile ? lCitation->Text() : std::u16string()});
   }
-  std::stable_sort(lPlaced.begin(), lPlaced.end(),
-                   [](const TPlacedCitation& a, const TPlacedCitation& b) { return a.Start < b.Start; });
+  std::stable_sort(
+      lPlaced.begin(), lPlaced.end(),
+      [](const TPlacedCitation& a, const TPlacedCitation& b) { return a.Start < b.Start; });
 
   std::u16string lText;
   size_t lAt = 0;

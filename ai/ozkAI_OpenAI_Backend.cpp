@@ -24,8 +24,7 @@ TozkAI_OpenAI_Backend::TozkAI_OpenAI_Backend(IozkAI_OpenAI_BackendHost& aHost,
 TozkAI_OpenAI_Backend::~TozkAI_OpenAI_Backend() = default;
 
 const char16_t* TozkAI_OpenAI_Backend::Name() const {
-  static constexpr const char16_t* cNames[] = {u"Assistants v2", u"Responses",
-                                               u"Chat Completions"};
+  static constexpr const char16_t* cNames[] = {u"Assistants v2", u"Responses", u"Chat Completions"};
   return cNames[FAPI];
 }
 

@@ -109,9 +109,9 @@ class TozkAI_OpenAI_Backend {
                                                               const std::u16string& aRole) = 0;
   // Starts a run of the assistant aAssistantId on the thread. Backends that answer in the one
   // request return the answered run.
-  virtual std::unique_ptr<TozkOpenAIClass_Run> StartRun(const std::u16string& aThreadId,
-                                                        const std::u16string& aAssistantId,
-                                                        const TozkAI_OpenAI_RunContext& aContext) = 0;
+  virtual std::unique_ptr<TozkOpenAIClass_Run>
+  StartRun(const std::u16string& aThreadId, const std::u16string& aAssistantId,
+           const TozkAI_OpenAI_RunContext& aContext) = 0;
   // Starts a run and waits while it is queued or in progress, for at most aBudget milliseconds
   // measured after each status read (see the component's CreateRunAndWait).
   virtual std::unique_ptr<TozkOpenAIClass_Run> RunAndWait(const std::u16string& aThreadId,

@@ -103,10 +103,9 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
     return FHost.Client().CreateRun(aThreadId, lRequest);
   }
 
-  std::unique_ptr<TozkOpenAIClass_Run> RunAndWait(const std::u16string& aThreadId,
-                                                  const std::u16string& aAssistantId,
-                                                  uint32_t aBudget,
-                                                  const TozkAI_OpenAI_RunContext& aContext) override {
+  std::unique_ptr<TozkOpenAIClass_Run>
+  RunAndWait(const std::u16string& aThreadId, const std::u16string& aAssistantId, uint32_t aBudget,
+             const TozkAI_OpenAI_RunContext& aContext) override {
     std::unique_ptr<TozkOpenAIClass_Run> lRun = StartRun(aThreadId, aAssistantId, aContext);
     if (!lRun) return nullptr;
     const uint64_t lStart = MonotonicMilliseconds();

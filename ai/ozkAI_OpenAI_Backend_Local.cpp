@@ -95,8 +95,7 @@ TozkAI_OpenAI_Backend_Local::AddMessage(const std::u16string& aThreadId,
 }
 
 std::unique_ptr<TozkOpenAIClass_Run>
-TozkAI_OpenAI_Backend_Local::GetRun(const std::u16string& aThreadId,
-                                    const std::u16string& aRunId) {
+TozkAI_OpenAI_Backend_Local::GetRun(const std::u16string& aThreadId, const std::u16string& aRunId) {
   TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"GetRun");
   if (std::unique_ptr<TozkOpenAIClass_Run> lRun = lThread.LastRun(aRunId)) return lRun;
   return DoRetrieveRun(lThread, aRunId);
@@ -109,12 +108,9 @@ TozkAI_OpenAI_Backend_Local::DoRetrieveRun(TozkAI_OpenAI_Transcript&,
                                        std::u16string(Name()), aRunId));
 }
 
-std::unique_ptr<TozkOpenAIClass_Response_List_Messages>
-TozkAI_OpenAI_Backend_Local::ListMessages(const std::u16string& aThreadId,
-                                          const std::u16string& aRunId, int32_t aLimit,
-                                          const std::u16string& aOrder,
-                                          const std::u16string& aAfter,
-                                          const std::u16string& aBefore) {
+std::unique_ptr<TozkOpenAIClass_Response_List_Messages> TozkAI_OpenAI_Backend_Local::ListMessages(
+    const std::u16string& aThreadId, const std::u16string& aRunId, int32_t aLimit,
+    const std::u16string& aOrder, const std::u16string& aAfter, const std::u16string& aBefore) {
   return CurrentTranscript(aThreadId, u"GetMessages")
       .MessageList(aRunId, aLimit, aOrder, aAfter, aBefore);
 }

@@ -115,9 +115,9 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
       }
     }
     if (!lConversation)
-      return StartThread(std::make_unique<TozkAI_OpenAI_Transcript>(
-                             NextLocalThreadId(cChainThreadPrefix), false),
-                         0);
+      return StartThread(
+          std::make_unique<TozkAI_OpenAI_Transcript>(NextLocalThreadId(cChainThreadPrefix), false),
+          0);
     return StartThread(std::make_unique<TozkAI_OpenAI_Transcript>(lConversation->Id(), true),
                        lConversation->CreatedAt());
   }
@@ -126,7 +126,8 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
                                                       const std::u16string& aText,
                                                       const std::u16string& aRole) override {
     TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"CreateMessageText");
-    if (!lThread.Conversation()) return TozkAI_OpenAI_Backend_Local::AddMessage(aThreadId, aText, aRole);
+    if (!lThread.Conversation())
+      return TozkAI_OpenAI_Backend_Local::AddMessage(aThreadId, aText, aRole);
     // Added to the conversation at once, like a message to an assistants thread: it stays
     // there whatever the response does.
     TozkOpenAIClass_Request_ConversationItems lRequest;

@@ -50,4 +50,3 @@ std::u16string DescribeCurrentError(const TozkHTTPOpenAI_Options& aOptions) {
     return u"Unknown error";
   }
 }
-

@@ -14,4 +14,3 @@ std::u16string ServerOf(const TozkHTTPOpenAI_Options& aOptions);
 // failure the server that could not be reached, a traffic log that cannot be written its file;
 // other errors keep their own message. Line breaks become spaces.
 std::u16string DescribeCurrentError(const TozkHTTPOpenAI_Options& aOptions);
-

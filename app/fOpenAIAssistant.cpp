@@ -188,8 +188,8 @@ bool TFRMOpenAIAssistant::SetupAssistant() {
   a.SetTopP(static_cast<double>(FView.GetPosition(asTopP)));
   const std::vector<std::u16string> leftOut = FAssistantComponent->UnavailableTools();
   if (!leftOut.empty())
-    AddLog(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) +
-           u", left out: " + JoinedNames(leftOut));
+    AddLog(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) + u", left out: " +
+           JoinedNames(leftOut));
   const bool couldSearch = FAssistantComponent->Capabilities().FileSearch;
 
   // A new assistant reads the store that the field names (files uploaded before it existed).

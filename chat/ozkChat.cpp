@@ -78,8 +78,7 @@ TozkChatOptions ParseChatArguments(const std::vector<std::string>& aArgs,
       return UTF8ToUTF16(aArgs[++i]);
     };
     if (lName == "--help" || lName == "--verbose") {
-      if (lEquals != std::string::npos)
-        throw EozkChatUsage(UTF8ToUTF16(lName + " takes no value"));
+      if (lEquals != std::string::npos) throw EozkChatUsage(UTF8ToUTF16(lName + " takes no value"));
       (lName == "--help" ? lOptions.Help : lOptions.Verbose) = true;
     } else if (lName == "--base-url") {
       lOptions.BaseURL = lValue();

@@ -42,8 +42,7 @@ TEST(DecodeAnswer, CitationsAreNumberedPerFileAndTheTextDecoded) {
       {"an assistants marker becomes [1]", u"Open at nine. " + cMarker,
        u"[" + Citation(cMarker, 14, 26, u"file-a") + u"]", u"Open at nine. [1]",
        u"[1] name of file-a\n"},
-      {"two files, the first cited twice",
-       u"A " + cMarker + u" B " + cMarker + u" C " + cMarker,
+      {"two files, the first cited twice", u"A " + cMarker + u" B " + cMarker + u" C " + cMarker,
        u"[" + Citation(cMarker, 2, 14, u"file-a") + u"," + Citation(cMarker, 17, 29, u"file-b") +
            u"," + Citation(cMarker, 32, 44, u"file-a") + u"]",
        u"A [1] B [2] C [1]", u"[1] name of file-a\n[2] name of file-b\n"},

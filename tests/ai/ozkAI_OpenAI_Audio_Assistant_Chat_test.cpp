@@ -182,8 +182,8 @@ TEST(TozkAI_OpenAI_Assistant_Chat, ARepeatedCompletionIdStillGivesEachRunItsOwnA
   std::unique_ptr<TozkOpenAIClass_Run> lFirst = Turn(lAssistant, u"first");
   std::unique_ptr<TozkOpenAIClass_Run> lSecond = Turn(lAssistant, u"second");
   EXPECT_NE(lFirst->Id(), lSecond->Id());
-  auto lList = lAssistant.GetMessages(lAssistant.Thread()->Id(), lSecond->Id(), 20, u"desc", u"",
-                                      u"");
+  auto lList =
+      lAssistant.GetMessages(lAssistant.Thread()->Id(), lSecond->Id(), 20, u"desc", u"", u"");
   ASSERT_EQ(lList->Messages().size(), 1u);
   EXPECT_EQ(lList->Messages()[0]->ContentText(), u"two");
 }

@@ -218,7 +218,8 @@ TEST(ServiceControllerFeatures, UploadBeforeCreateAssistantIsFoundByTheNewOne) {
   auto controller = folder.Controller(view);
   controller->FormCreate();
   ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
-  view.FileToChoose = folder.WriteFile("hours.txt", "The support desk is open from nine to five.\n");
+  view.FileToChoose =
+      folder.WriteFile("hours.txt", "The support desk is open from nine to five.\n");
   controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
   controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
   ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
@@ -256,13 +257,12 @@ TEST(ServiceControllerFeatures, EverySetUpLeavesAStatusLine) {
   auto creating = other.Controller(first);
   creating->FormCreate();
   creating->FormDestroy();
-  EXPECT_EQ(first.Log, std::vector<std::u16string>{u"#create assistant: " +
-                                                   creating->AssistantId()});
+  EXPECT_EQ(first.Log,
+            std::vector<std::u16string>{u"#create assistant: " + creating->AssistantId()});
   TFakeAssistantView second;
   auto fetching = other.Controller(second);
   fetching->FormCreate();
-  EXPECT_EQ(second.Log, std::vector<std::u16string>{u"#use assistant: " +
-                                                    creating->AssistantId()});
+  EXPECT_EQ(second.Log, std::vector<std::u16string>{u"#use assistant: " + creating->AssistantId()});
 }
 
 } // namespace

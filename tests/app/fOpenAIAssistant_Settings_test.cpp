@@ -95,8 +95,7 @@ TEST_F(SettingsTest, AStoredFileKeepsTheTextsItsUserSaved) {
   EXPECT_EQ(view.Texts[afAssistantName], u"Old Tutor");
   EXPECT_EQ(view.Memos[amAssistantInstructions].Text(), u"use pseudo code\r\n");
   Save();
-  EXPECT_NE(IniText().find("\nNAME=Old Tutor\nINSTRUCTIONS=use pseudo code\n"),
-            std::string::npos);
+  EXPECT_NE(IniText().find("\nNAME=Old Tutor\nINSTRUCTIONS=use pseudo code\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ReadingRules) {

@@ -162,7 +162,7 @@ TEST_F(ControllerTest, ChatCompletionsSetUpNamesTheToolsItDoesNotOffer) {
   EXPECT_EQ(FView.Log[0],
             u"#not offered by Chat Completions, left out: File search, Code interpreter");
   EXPECT_EQ(FView.Log[1], u"#assistant: the local configuration on Chat Completions, thread kept "
-                         u"here: chat_local_1");
+                          u"here: chat_local_1");
   ASSERT_NE(FController.CurrentThread(), nullptr);
 
   // Without those tools the note is gone.

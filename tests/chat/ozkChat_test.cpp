@@ -120,8 +120,8 @@ TEST(ozkChatService, TheEquationAndDecodedTextOnEveryAPI) {
   for (const char* lAPI : cAPIs) {
     SCOPED_TRACE(lAPI);
     // The official SDKs' form of the base URL, ending in "/v1", names the same server.
-    const std::string lBase = std::string(lAPI) == "chat" ? lService.BaseURL() + "/v1"
-                                                          : lService.BaseURL();
+    const std::string lBase =
+        std::string(lAPI) == "chat" ? lService.BaseURL() + "/v1" : lService.BaseURL();
     const TResult lSolved =
         Chat({"--base-url", lBase, "--api", lAPI, "Solve", "2x", "+", "3", "=", "11."});
     EXPECT_EQ(lSolved.Status, 0) << lSolved.Err;
@@ -170,9 +170,9 @@ TEST(ozkChatService, StandardInputIsOneConversation) {
 TEST(ozkChatService, FileSearchNumbersTheCitationAndNamesTheFile) {
   ozktest::TTestService lService;
   ozktest::TTestTempDir lDir;
-  const std::u16string lManual = lDir.WriteFile(
-      "manual.txt", "The support desk is open from nine to five on weekdays.\n"
-                    "Parking is behind the building.\n");
+  const std::u16string lManual =
+      lDir.WriteFile("manual.txt", "The support desk is open from nine to five on weekdays.\n"
+                                   "Parking is behind the building.\n");
   for (const char* lAPI : {"assistants", "responses"}) {
     SCOPED_TRACE(lAPI);
     const TResult lResult =
@@ -184,14 +184,14 @@ TEST(ozkChatService, FileSearchNumbersTheCitationAndNamesTheFile) {
     EXPECT_FALSE(Has(lResult.Out, "\u3010")) << lResult.Out; // no raw marker
   }
   // Chat Completions has no vector stores: said before anything is uploaded.
-  const TResult lChat = Chat({"--base-url", lService.BaseURL(), "--api", "chat", "--file",
-                              UTF16ToUTF8(lManual), "When?"});
+  const TResult lChat = Chat(
+      {"--base-url", lService.BaseURL(), "--api", "chat", "--file", UTF16ToUTF8(lManual), "When?"});
   EXPECT_EQ(lChat.Status, 1);
   EXPECT_EQ(lChat.Err, "ozk-chat: UploadVectorStoreFile: Chat Completions has no vector stores "
                        "and no file search\n");
   // A file that cannot be read is named, and nothing is sent.
-  const TResult lMissing = Chat({"--base-url", lService.BaseURL(), "--file",
-                                 lDir.Path() + "/missing.txt", "When?"});
+  const TResult lMissing =
+      Chat({"--base-url", lService.BaseURL(), "--file", lDir.Path() + "/missing.txt", "When?"});
   EXPECT_EQ(lMissing.Status, 1);
   EXPECT_EQ(lMissing.Err, "ozk-chat: cannot read the file \"" + lDir.Path() + "/missing.txt\"\n");
 }
@@ -205,8 +205,8 @@ TEST(ozkChatProgram, RunsAsAProgramWithStatusAndStreams) {
   const std::string lErr = lDir.Path() + "/err.txt";
   auto lRun = [&](const std::string& aArgs) {
     const std::string lCommand = "OPENAI_API_KEY=sk-x '" + std::string(OZK_CHAT_EXE) + "' " +
-                                 aArgs + " < '" + lDir.Path() + "/in.txt' > '" + lOut +
-                                 "' 2> '" + lErr + "'";
+                                 aArgs + " < '" + lDir.Path() + "/in.txt' > '" + lOut + "' 2> '" +
+                                 lErr + "'";
     const int lStatus = std::system(lCommand.c_str());
     return WIFEXITED(lStatus) ? WEXITSTATUS(lStatus) : -1;
   };
