@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "base/ozkFormat.h"
+#include "base/ozkText.h"
 #include "net/ozkIdSSLOpenSSLInternal.h"
 
 // --- TIdSSLIOHandlerSocketBase -----------------------------------------------------------------
@@ -137,6 +138,12 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
         serverName = proxy->LastEnabledProxy()->Host();
     fSSLSocket->fHostName = serverName;
     fSSLSocket->fVerifyHost = target;
+    // A verification handler must see the certificate of every connection, and a resumed
+    // session shows none.
+    // Folders of trusted certificates are read at each verification, so a session verified
+    // against them says nothing about what they hold now.
+    bool cacheable = !OnVerifyPeer && fSSLContext->Settings.VerifyDirs.empty();
+    fSSLSocket->fSessionKey = cacheable ? SessionCacheKey(target, serverName) : std::string();
     fSSLSocket->Connect(Binding()->Handle());
   }
   fSSLLayerClosed = false;
@@ -242,6 +249,27 @@ bool TIdSSLIOHandlerSocketOpenSSL::Readable(int AMSec) {
   if (!fSSLSocket) return false;
   if (fSSLSocket->Pending() > 0) return true;
   return TIdSSLIOHandlerSocketBase::Readable(AMSec);
+}
+
+std::string TIdSSLIOHandlerSocketOpenSSL::SessionCacheKey(const std::u16string& ATarget,
+                                                          const std::u16string& AServerName) const {
+  // Everything that decides whom the handshake trusts and what it offers: a session made under
+  // other settings must not stand in for a handshake under these.
+  const TIdSSLSettings& st = fSSLContext->Settings;
+  std::u16string key =
+      ATarget + u'\n' + AServerName + u'\n' + IntToStr(Port()) + u'\n' + st.RootCertFile + u'\n' +
+      st.VerifyDirs + u'\n' + st.CertFile + u'\n' + st.KeyFile + u'\n' + st.CipherList + u'\n' +
+      st.CurveList + u'\n' +
+      Format(u"%d %d %d %d %d %s", static_cast<int>(st.Method),
+             static_cast<int>(st.SSLVersions.Bits()), static_cast<int>(st.VerifyMode.Bits()),
+             st.VerifyDepth, static_cast<int>(fSSLContext->APILevel()),
+             UIntToStr(fSSLContext->TrustGeneration()));
+  for (const std::u16string& p : fSSLContext->FALPNProtocols) key += u'\n' + p;
+  return UTF16ToUTF8(key);
+}
+
+bool TIdSSLIOHandlerSocketOpenSSL::SessionReused() const {
+  return fSSLSocket && fSSLSocket->SessionReused();
 }
 
 std::u16string TIdSSLIOHandlerSocketOpenSSL::GetALPNProtocol() const {
