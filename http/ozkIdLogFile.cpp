@@ -1,5 +1,10 @@
 #include "http/ozkIdLogFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "base/ozkFileUtils.h"
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
 #include "net/ozkIdException.h"
@@ -213,7 +218,41 @@ void TIdLogFile::LogText(const std::u16string& AText) {
   std::string bytes(AText.size(), '?');
   for (size_t i = 0; i < AText.size(); ++i)
     if (AText[i] <= 0xFF) bytes[i] = static_cast<char>(AText[i]);
+  if (FMaxFileSize > 0) {
+    const int64_t used = FFileStream->Position();
+    if (used > 0 && used + static_cast<int64_t>(bytes.size()) > FMaxFileSize) Rotate();
+  }
   FFileStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::u16string TIdLogFile::RotatedFileName(const std::u16string& AFilename, int AIndex) {
+  if (AIndex <= 0) return AFilename;
+  const std::u16string ext = ExtractFileExt(AFilename);
+  const std::u16string number = u"." + IntToStr(AIndex);
+  if (ext.empty()) return AFilename + number;
+  return AFilename.substr(0, AFilename.size() - ext.size()) + number + ext;
+}
+
+bool TIdLogFile::Rotate() {
+  auto path = [this](int AIndex) { return UTF16ToUTF8(RotatedFileName(FFilename, AIndex)); };
+  // Oldest first, so no file is overwritten before it moved on. A missing one is a gap that
+  // closes by itself (Filename itself is missing when an earlier rotation renamed it but could
+  // not create the new one: the file in use then moves on with the others).
+  if (FMaxFiles == 1) {
+    if (::unlink(path(0).c_str()) != 0) return false;
+  } else {
+    for (int k = FMaxFiles - 1; k >= 1; --k) {
+      if (::rename(path(k - 1).c_str(), path(k).c_str()) != 0 && errno != ENOENT) return false;
+    }
+  }
+  // The open file keeps its lock under its new name until the new one holds the name's.
+  try {
+    auto next = std::make_unique<TIdAppendFileStream>(FFilename, FileRights);
+    FFileStream = std::move(next);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 void TIdLogFile::LogStatusLine(const std::u16string& AText) {

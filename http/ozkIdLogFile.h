@@ -108,7 +108,24 @@ class TIdLogFile : public TIdLogBase {
   // formatted text as one line.
   virtual void LogFormatted(std::u16string_view AFormat, std::initializer_list<TFormatArg> AArgs);
   // Writes AText to the open file, one byte per character ("?" above 255); nothing when closed.
+  // With rotation on, a text that would take the file past MaxFileSize rotates first, so every
+  // record lies whole in one file.
   virtual void LogText(const std::u16string& AText);
+
+  // Rotation: with MaxFileSize above 0, a file that would grow past it is renamed and a new one
+  // started. The files kept are Filename (newest) and up to MaxFiles - 1 older ones named with a
+  // number before the extension: "openai.txt", "openai.1.txt", "openai.2.txt" ("log", "log.1"
+  // without an extension); the oldest beyond that is deleted. A file exceeds MaxFileSize only
+  // when it holds a single record larger than that. When renaming or creating fails, the
+  // record goes into the file in use (nothing is lost) and the next record tries again.
+  // Defaults: 0 (no rotation, the file grows) and 3 files.
+  int64_t MaxFileSize() const { return FMaxFileSize; }
+  void SetMaxFileSize(int64_t AValue) { FMaxFileSize = AValue; }
+  int MaxFiles() const { return FMaxFiles; }
+  // At least 1: with 1, a full file is deleted and started anew.
+  void SetMaxFiles(int AValue) { FMaxFiles = AValue < 1 ? 1 : AValue; }
+  // The name of the AIndex-th older file of AFilename (AIndex 0: AFilename itself).
+  static std::u16string RotatedFileName(const std::u16string& AFilename, int AIndex);
 
   // Permission bits of a log file that Open creates.
   static constexpr uint32_t FileRights = 0600;
@@ -121,8 +138,14 @@ class TIdLogFile : public TIdLogBase {
   void Open() override;
   void Close() override;
 
+  // Renames the files one step older and opens a new Filename; false (the current file still in
+  // use) when that fails.
+  bool Rotate();
+
   std::u16string FFilename;
   std::unique_ptr<TFileStream> FFileStream;
+  int64_t FMaxFileSize = 0;
+  int FMaxFiles = 3;
 };
 
 // The HTTP client's log writer: record writes are serialised by FLock so one writer may be fed
