@@ -118,6 +118,7 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
   if (!fSSLContext) throw EIdOSSLCouldNotLoadSSLLibrary(IdSSLMsg::CouldNotLoadSSLLibrary);
   if (!fSSLSocket) fSSLSocket = std::make_unique<TIdSSLSocket>(this);
   fSSLSocket->fSSLContext = fSSLContext;
+  fSessionReused = false;
   // Beneath TLS a read may block inside the library, past the handler's own readability wait,
   // so the socket itself must give up at some point even when the handler waits forever.
   SetSocketTimeouts(ReadTimeout() < 1 ? SocketTimeoutWithoutReadTimeout : ReadTimeout());
@@ -145,6 +146,7 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
     bool cacheable = !OnVerifyPeer && fSSLContext->Settings.VerifyDirs.empty();
     fSSLSocket->fSessionKey = cacheable ? SessionCacheKey(target, serverName) : std::string();
     fSSLSocket->Connect(Binding()->Handle());
+    fSessionReused = fSSLSocket->SessionReused();
   }
   fSSLLayerClosed = false;
   fPassThrough = false;
@@ -269,7 +271,7 @@ std::string TIdSSLIOHandlerSocketOpenSSL::SessionCacheKey(const std::u16string& 
 }
 
 bool TIdSSLIOHandlerSocketOpenSSL::SessionReused() const {
-  return fSSLSocket && fSSLSocket->SessionReused();
+  return fSessionReused;
 }
 
 std::u16string TIdSSLIOHandlerSocketOpenSSL::GetALPNProtocol() const {

@@ -109,8 +109,9 @@ class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
   std::u16string GetALPNProtocol() const;
   // The negotiated protocol's name ("TLSv1.2"), empty without a TLS connection.
   std::u16string GetSSLVersion() const;
-  // Whether the connection resumed a session of an earlier one (the client session cache,
-  // TIdSSLSessionCache::Client, keeps them by server and settings) instead of a full handshake.
+  // Whether the last client handshake resumed a session of an earlier connection (the client
+  // session cache, TIdSSLSessionCache::Client, keeps them by server and settings) instead of a
+  // full handshake. It stays readable after Close, until the next handshake.
   bool SessionReused() const;
 
   void Close() override;
@@ -167,6 +168,7 @@ class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
   TIdSSLContext* fSSLContext = nullptr;       // the context in use
   std::unique_ptr<TIdSSLSocket> fSSLSocket;
   bool fSSLLayerClosed = true;
+  bool fSessionReused = false;
   std::unique_ptr<TStringList> FALPNProtocols;
 
  private:
