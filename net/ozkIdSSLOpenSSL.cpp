@@ -122,6 +122,11 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
   // Beneath TLS a read may block inside the library, past the handler's own readability wait,
   // so the socket itself must give up at some point even when the handler waits forever.
   SetSocketTimeouts(ReadTimeout() < 1 ? SocketTimeoutWithoutReadTimeout : ReadTimeout());
+  // TLS writes are whole records from the handler's buffer, so coalescing small segments only
+  // delays: where the client sends the handshake's last flight (a resumed TLS 1.2 session, TLS
+  // 1.3 with a server that sends no ticket) the request behind it would wait for the server's
+  // delayed acknowledgement, 40 ms here.
+  Binding()->SetUseNagle(false);
   TIdSSLMode mode = fSSLContext->Settings.Mode;
   bool server = mode == sslmServer || (mode != sslmClient && fIsPeer);
   if (server) {
@@ -163,6 +168,7 @@ void TIdSSLIOHandlerSocketOpenSSL::SetPassThrough(bool AValue) {
     fSSLSocket->Shutdown();
     fSSLLayerClosed = true;
     SetSocketTimeouts(PlainSocketTimeout());
+    Binding()->SetUseNagle(UseNagle());
   }
   fPassThrough = AValue;
 }

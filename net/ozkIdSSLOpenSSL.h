@@ -74,7 +74,9 @@ using TIdSSLBeforeConnectEvent = std::function<void(TIdSSLIOHandlerSocketOpenSSL
 //
 // Under TLS the socket's receive and send time-outs are ReadTimeout, or
 // SocketTimeoutWithoutReadTimeout (30000 ms) when ReadTimeout is below 1: a silent server ends a
-// read with "Read timed out." after that long.
+// read with "Read timed out." after that long. The socket also sends without Nagle's delay
+// (TCP_NODELAY) under TLS, whatever UseNagle says; UseNagle applies again once pass-through is
+// back on.
 //
 // With verification on (VerifyMode holds sslvrfPeer) the server's certificate must also name
 // the host of URIToCheck (else Host): a DNS name, or an IP address for an address literal. A

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <regex>
 #include <set>
 #include <sys/socket.h>
@@ -865,18 +867,29 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, SwitchingPassThroughOnAConnectedHandler) {
     c.WriteRaw("plain\n", 6);
   });
   auto io = NewClient(server.Port());
+  auto noDelay = [&] {
+    int on = 0;
+    socklen_t len = sizeof on;
+    getsockopt(io->Binding()->Handle(), IPPROTO_TCP, TCP_NODELAY, &on, &len);
+    return on != 0;
+  };
   io->SetPassThrough(true); // connect in plain text
   io->Open();
   EXPECT_EQ(io->SSLSocket(), nullptr);
+  EXPECT_FALSE(noDelay()) << "plain: UseNagle as set";
   io->WriteLn(u"STARTTLS");
   EXPECT_EQ(io->ReadLn(), u"GO");
   io->SetPassThrough(false); // handshake now
   ASSERT_NE(io->SSLSocket(), nullptr);
   EXPECT_EQ(SocketTimeoutMs(*io, SO_RCVTIMEO), 5000);
+  // With Nagle on, a request right after a handshake whose last flight was the client's waited
+  // for the server's delayed acknowledgement (40 ms per resumed TLS 1.2 request).
+  EXPECT_TRUE(noDelay());
   io->WriteLn(u"x");
   EXPECT_EQ(io->ReadLn(), u"y");
   io->SetPassThrough(true);
   EXPECT_EQ(SocketTimeoutMs(*io, SO_RCVTIMEO), 0);
+  EXPECT_FALSE(noDelay());
   EXPECT_EQ(io->ReadLn(), u"plain");
   io->Close();
   ASSERT_TRUE(server.WaitForConnections(1));
