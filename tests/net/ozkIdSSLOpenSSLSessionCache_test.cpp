@@ -165,6 +165,7 @@ TEST(TIdSSLSessionCache, ConcurrentConnectionsShareTheCache) {
   constexpr int kThreads = 4, kEach = 5;
   std::atomic<int> good{0};
   std::vector<std::thread> threads;
+  threads.reserve(kThreads);
   for (int t = 0; t < kThreads; ++t)
     threads.emplace_back([&] {
       for (int i = 0; i < kEach; ++i) good += connect() ? 1 : 0;
