@@ -144,10 +144,9 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
         serverName = proxy->LastEnabledProxy()->Host();
     fSSLSocket->fHostName = serverName;
     fSSLSocket->fVerifyHost = target;
-    // A verification handler must see the certificate of every connection, and a resumed
-    // session shows none.
-    // Folders of trusted certificates are read at each verification, so a session verified
-    // against them says nothing about what they hold now.
+    // No resumption where a verification handler must see the certificate of every
+    // connection (a resumed session shows none), nor where folders of trusted certificates are
+    // read at each verification (a session verified then says nothing of what they hold now).
     bool cacheable = !OnVerifyPeer && fSSLContext->Settings.VerifyDirs.empty();
     fSSLSocket->fSessionKey = cacheable ? SessionCacheKey(target, serverName) : std::string();
     fSSLSocket->Connect(Binding()->Handle());
