@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -108,24 +109,26 @@ void BM_TLSReceive_HandlerReadStream(benchmark::State& state) {
 
 constexpr int kRequests = 200;
 
-ozktest::TTestTLSServer& HelloServer() {
-  static ozktest::TTestTLSServer server({}, [](ozktest::TTestTLSConnection& c) {
-    // As servers do for TLS: the session tickets and the answer, small records in a row, must
-    // not wait for the client's delayed acknowledgements.
-    const int one = 1;
-    setsockopt(c.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    std::string request;
-    char buffer[4096];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-      int n = c.Read(buffer, sizeof buffer);
-      if (n <= 0) return;
-      request.append(buffer, static_cast<size_t>(n));
-    }
-    c.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
-    c.SendCloseNotify();
-    c.WaitForClientClose();
-  });
-  return server;
+// A server per round: it keeps a thread per connection until it is destroyed, and thousands of
+// them would slow the rounds that come later.
+std::unique_ptr<ozktest::TTestTLSServer> NewHelloServer() {
+  return std::make_unique<ozktest::TTestTLSServer>(
+      ozktest::TTestTLSServerOptions{}, [](ozktest::TTestTLSConnection& c) {
+        // As servers do for TLS: the session tickets and the answer, small records in a row, must
+        // not wait for the client's delayed acknowledgements.
+        const int one = 1;
+        setsockopt(c.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          int n = c.Read(buffer, sizeof buffer);
+          if (n <= 0) return;
+          request.append(buffer, static_cast<size_t>(n));
+        }
+        c.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+        c.SendCloseNotify();
+        c.WaitForClientClose();
+      });
 }
 
 const std::u16string& CAFile() {
@@ -135,9 +138,12 @@ const std::u16string& CAFile() {
 }
 
 void HTTPSRequests(benchmark::State& state, bool AWithTLS13, bool AResume) {
-  const std::u16string url = u"https://localhost:" + IntToStr(HelloServer().Port()) + u"/hello";
   TIdSSLSessionCache& cache = TIdSSLSessionCache::Client();
   for (auto _ : state) {
+    state.PauseTiming();
+    auto server = NewHelloServer();
+    const std::u16string url = u"https://localhost:" + IntToStr(server->Port()) + u"/hello";
+    state.ResumeTiming();
     cache.Clear();
     cache.SetCapacity(AResume ? TIdSSLSessionCache::DefaultCapacity : 0);
     for (int i = 0; i < kRequests; ++i) {
@@ -152,6 +158,9 @@ void HTTPSRequests(benchmark::State& state, bool AWithTLS13, bool AResume) {
       if (http.TLSHandler()->SessionReused() != (AResume && i > 0))
         throw std::runtime_error("resumption not as the row says");
     }
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
   }
   cache.Clear();
   cache.SetCapacity(TIdSSLSessionCache::DefaultCapacity);
