@@ -220,10 +220,11 @@ TozkOpenAIChatStreamReader::TozkOpenAIChatStreamReader(TozkOpenAIChatChunkEvent 
 
 EozkOpenAIChatStreamError TozkOpenAIChatStreamReader::BrokeOff(const std::u16string& aCause,
                                                                const std::u16string& aCode) const {
+  const int lCount = FAssembly.ChunkCount();
   return EozkOpenAIChatStreamError(
-      Format(u"The chat completion stream broke off after %d chunks: %s", FAssembly.ChunkCount(),
-             aCause),
-      FAssembly.Completion(), FAssembly.ChunkCount(), aCode);
+      Format(u"The chat completion stream broke off after %d chunk%s: %s", lCount,
+             lCount == 1 ? u"" : u"s", aCause),
+      FAssembly.Completion(), lCount, aCode);
 }
 
 bool TozkOpenAIChatStreamReader::Take(const TozkSSEEvent& aEvent) {

@@ -12,6 +12,7 @@
 #include "openai/ozkOpenAITestServer.h"
 #include "openai/ozkOpenAIWireSetup.h"
 #include "ozkHTTP_API_OpenAI_SchemaCheck.h"
+#include "support/ozkTestLoopback.h"
 
 using ozktest::TCannedResponse;
 using ozktest::TOpenAIRecordingServer;
@@ -237,6 +238,41 @@ TEST(ChatStream, BreaksAndStopsKeepWhatArrived) {
     EXPECT_EQ(lContent, UTF8ToUTF16(c.Content));
     EXPECT_EQ(lPieces, lContent);
     EXPECT_EQ(lServer.Count(), 1);
+  }
+}
+
+// A server that sends one chunk and falls silent: past the read limit the stream is a break
+// that keeps the chunk; a Cancel from the callback is the caller's own and stays a cancel.
+TEST(ChatStream, SilenceBreaksTheStreamAndACancelStaysACancel) {
+  const std::string lEvent = Chunk(R"({"role":"assistant","content":"Hal"})");
+  char lSize[16];
+  std::snprintf(lSize, sizeof lSize, "%zx\r\n", lEvent.size());
+  ozktest::TTestScriptedServer lServer(ozktest::TTestScriptedServer::SendAndStall(
+      "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n" +
+          std::string(lSize) + lEvent + "\r\n",
+      5000));
+  for (bool lCancel : {false, true}) {
+    SCOPED_TRACE(lCancel ? "cancel" : "silence");
+    TozkHTTP_API_OpenAI lClient;
+    lClient.OpenAIOptions().SetApiKey(u"sk-test");
+    lClient.OpenAIOptions().SetBaseURL(u"http://127.0.0.1:" + IntToStr(lServer.Port()));
+    lClient.OpenAIOptions().HttpOptions().SetReadTimeout(300);
+    auto r = Question(u"Hi");
+    std::u16string lPieces;
+    try {
+      lClient.CreateChatCompletionStream(*r, nullptr, [&](const std::u16string& d, int32_t) {
+        lPieces += d;
+        if (lCancel) lClient.Cancel();
+        return ocsaContinue;
+      });
+      ADD_FAILURE() << "no error";
+    } catch (const EozkOpenAIChatStreamError& e) {
+      EXPECT_FALSE(lCancel) << e.what();
+      EXPECT_EQ(e.Partial().FirstMessage()->Content(), u"Hal");
+    } catch (const EIdRequestCancelled&) {
+      EXPECT_TRUE(lCancel);
+    }
+    EXPECT_EQ(lPieces, u"Hal");
   }
 }
 
