@@ -53,7 +53,7 @@ void TozkOpenAIClass_ChatCompletion_Tool::DoReadJSON() {
   if (!lFunction || lFunction->JSONType() != ozkJSONObject) return;
   FName = ReadText(u"name", lFunction);
   FDescription = ReadText(u"description", lFunction);
-  TozkObjectJSON* lParameters = lFunction->NestedJSON()->GetNode(u"parameters");
+  TozkObjectJSON* lParameters = FindMember(u"parameters", lFunction);
   FParameters = IsNull(lParameters) ? std::u16string() : ValueText(*lParameters);
   FStrictSet = Holds(u"strict", lFunction);
   FStrict = ReadBoolean(u"strict", lFunction);
@@ -238,6 +238,9 @@ TozkOpenAIClass_Request_ChatCompletion_Message::TozkOpenAIClass_Request_ChatComp
 
 void TozkOpenAIClass_Request_ChatCompletion_Message::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  // Afresh, as the request itself: content that turned from text into parts must not keep the
+  // kind of the text member it had.
+  lDoc->Clear();
   lDoc->AddPair(u"role", Role());
   if (!Name().empty()) lDoc->AddPair(u"name", Name());
   const bool lCalls = !FToolCalls.empty() || !FFunctionCallName.empty();

@@ -34,6 +34,11 @@ TozkOpenAIClass_Request_ChatCompletion::TozkOpenAIClass_Request_ChatCompletion()
 
 void TozkOpenAIClass_Request_ChatCompletion::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  // Written afresh each time: the same request is sent again and again (a conversation, a tool
+  // loop), and what an earlier AsString wrote must not linger when a field changed since (a
+  // stream switched off would still ask for events; a tool choice turned from a word into an
+  // object would stay quoted).
+  lDoc->Clear();
   if (FFrequency_penalty != 0) lDoc->AddPair(u"frequency_penalty", FFrequency_penalty);
   if (!FLogit_bias.empty()) lDoc->AddPair(u"logit_bias", FLogit_bias);
   if (FMaxTokens != 0) lDoc->AddPair(u"max_tokens", FMaxTokens);
@@ -68,9 +73,7 @@ void TozkOpenAIClass_Request_ChatCompletion::DoWriteJSON() {
   if (FN != 0) lDoc->AddPair(u"n", FN);
   if (FPresence_penalty != 0) lDoc->AddPair(u"presence_penalty", FPresence_penalty);
   if (!FStop.empty()) WriteStop(*lDoc, FStop);
-  // The document keeps what an earlier AsString wrote: a request streamed once and then sent
-  // plainly must say so, or the answer comes as events.
-  if (FStream || lDoc->GetNode(u"stream")) lDoc->AddPair(u"stream", FStream);
+  if (FStream) lDoc->AddPair(u"stream", true);
   if (FTemperature != 0) lDoc->AddPair(u"temperature", FTemperature);
   if (FTop_p != 0) lDoc->AddPair(u"top_p", FTop_p);
   if (!FUser.empty()) lDoc->AddPair(u"user", FUser);
@@ -127,10 +130,6 @@ void TozkOpenAIClass_Request_ChatCompletion::WriteToday(TozkJSON& aDoc) {
     aDoc.AddObject(u"stream_options", u"")
         ->JSONObject()
         ->AddPair(u"include_usage", FStreamIncludeUsage);
-  else if (TozkObjectJSON* lOld = aDoc.GetNode(u"stream_options")) {
-    lOld->Clear();
-    lOld->SetJSONType(ozkJSONNull);
-  }
   WriteMetaData(aDoc, FMetaData.get());
   if (FStoreSet) aDoc.AddPair(u"store", FStore);
   if (!FSafetyIdentifier.empty()) aDoc.AddPair(u"safety_identifier", FSafetyIdentifier);

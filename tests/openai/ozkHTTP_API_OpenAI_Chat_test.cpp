@@ -144,17 +144,22 @@ TEST(OpenAIChatToday, RequestBodiesAreExactAndValid) {
        uR"("stream":true,"temperature":1,"top_p":1,"response_format":{"type":"json_object"},)"
        uR"("tools":[{"type":"function","function":{"name":"f","parameters":{"type":"object",)"
        uR"("properties":{}}}}],"tool_choice":"required","stream_options":{"include_usage":true}})"},
-      {"streamed once, then plain",
+      // Regression: the members of an earlier AsString stayed (a plain send after a streamed
+      // one still asked for events, a tool choice turned into an object stayed a string).
+      {"sent once, changed, sent again",
        [] {
          auto r = Minimal();
          r->SetStream(true);
          r->SetStreamIncludeUsage(true);
+         r->SetToolChoice(u"auto");
+         r->Tools().push_back(Function(u"f", u""));
          r->AsString();
          r->SetStream(false);
+         r->SetToolChoiceFunction(u"f");
          return r;
        },
-       uR"({"model":"gpt-4o","messages":[{"role":"user","content":"Hi"}],"n":1,"stream":false,)"
-       uR"("temperature":1,"top_p":1,"stream_options":null})"},
+       kHead + uR"(,"tools":[{"type":"function","function":{"name":"f"}}],"tool_choice":)"
+               uR"({"type":"function","function":{"name":"f"}}})"},
       {"a tool of another kind goes out as it was given",
        [] {
          auto r = Minimal();
