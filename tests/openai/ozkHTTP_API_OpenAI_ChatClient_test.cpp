@@ -105,29 +105,6 @@ TEST_P(ChatWire, ToolRoundTripPlainAndStreamed) {
     EXPECT_EQ(lSent.Header("Accept") == "text/event-stream", lStream);
     EXPECT_EQ(ValidBody(lSent), "");
   }
-  // The call goes back with its answer; the next request carries both. Regression: the same
-  // request sent plainly after a streamed send still said "stream": true.
-  r->SetStream(false);
-  auto lAnswer = lClient.CreateChatCompletion(*r);
-  const auto& lCall = *lAnswer->FirstMessage()->ToolCalls()[0];
-  auto lTurn = std::make_unique<TozkOpenAIClass_Request_ChatCompletion_Message>(u"assistant", u"");
-  auto lBack = std::make_unique<TozkOpenAIClass_ChatCompletion_ToolCall>();
-  lBack->SetId(lCall.Id());
-  lBack->SetName(lCall.Name());
-  lBack->SetArguments(EscapeJSONString(lCall.Arguments()));
-  lTurn->ToolCalls().push_back(std::move(lBack));
-  r->Messages().push_back(std::move(lTurn));
-  auto lResult =
-      std::make_unique<TozkOpenAIClass_Request_ChatCompletion_Message>(u"tool", u"Sunny");
-  lResult->SetToolCallId(u"call_1");
-  r->Messages().push_back(std::move(lResult));
-  lClient.CreateChatCompletion(*r);
-  const TRecordedRequest lSent = lServer.Request(lServer.Count() - 1);
-  EXPECT_NE(lSent.Body.find(R"("arguments":"{\"city\":\"Oslo\"}"}}]},{"role":"tool",)"
-                            R"("content":"Sunny","tool_call_id":"call_1"})"),
-            std::string::npos)
-      << lSent.Body;
-  EXPECT_EQ(ValidBody(lSent), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, ChatWire,
@@ -203,6 +180,8 @@ TEST(ChatStream, BreaksAndStopsKeepWhatArrived) {
        "final event.",
        "Half"},
       {"cut inside a chunk", lTwo + "data: {\"id\":", false, false, "after 2 chunks", "Half"},
+      {"chunk that is not JSON", lTwo + "data: {\"id\":\n\n", false, false,
+       "after 2 chunks: chunk 3 is not JSON: {\"id\":", "Half"},
       {"error chunk", lTwo + "data: {\"error\":{\"message\":\"Busy\"}}\n\n", false, false,
        "the service reported: Busy", "Half"},
       {"cut, with the error handler", lTwo, true, false, "The event stream ended", "Half"},
@@ -295,36 +274,18 @@ TEST(ChatStream, AnErrorStatusIsRetriedBeforeAnyChunk) {
 
 // --- Tool loop -----------------------------------------------------------------------------------
 
-// A model that calls every tool the request lists, all at once, and once the conversation holds
-// tool outputs answers with them (unless aAlwaysCall).
-TCannedResponse CallingModel(const TRecordedRequest& aRequest, bool aAlwaysCall) {
+// A model that calls every tool the request lists, all at once, whatever the conversation holds.
+TCannedResponse CallingModel(const TRecordedRequest& aRequest) {
   TozkJSON lBody;
   lBody.Read(UTF8ToUTF16(aRequest.Body));
-  std::string lOutputs;
-  TozkJSON* lMessages = lBody.GetNode(u"messages")->NestedJSON();
-  for (int i = 0; i < lMessages->Count(); ++i) {
-    TozkJSON* m = lMessages->GetItem(i)->NestedJSON();
-    if (m->GetNode(u"role")->StoredValue().AsString() == u"tool")
-      lOutputs += (lOutputs.empty() ? "" : " and ") +
-                  UTF16ToUTF8(JSONUnescape(m->GetNode(u"content")->StoredValue().AsString()));
-  }
-  if (!lOutputs.empty() && !aAlwaysCall)
-    return Json(R"({"id":"c2","object":"chat.completion","created":1,"model":"m","choices":[)"
-                R"({"index":0,"finish_reason":"stop","message":{"role":"assistant","content":")" +
-                UTF16ToUTF8(EscapeJSONString(UTF8ToUTF16(lOutputs))) + R"("}}]})");
   std::string lCalls;
   TozkJSON* lTools = lBody.GetNode(u"tools")->NestedJSON();
   for (int i = 0; i < lTools->Count(); ++i) {
-    const std::string lName = UTF16ToUTF8(lTools->GetItem(i)
-                                              ->NestedJSON()
-                                              ->GetNode(u"function")
-                                              ->NestedJSON()
-                                              ->GetNode(u"name")
-                                              ->StoredValue()
-                                              .AsString());
+    TozkJSON* lFunction = lTools->GetItem(i)->NestedJSON()->GetNode(u"function")->NestedJSON();
     lCalls += (i ? "," : "") + std::string(R"({"id":"call_)") + std::to_string(i) +
-              R"(","type":"function","function":{"name":")" + lName +
-              R"(","arguments":"{\"place\":\"Oslo\"}"}})";
+              R"(","type":"function","function":{"name":")" +
+              UTF16ToUTF8(lFunction->GetNode(u"name")->StoredValue().AsString()) +
+              R"(","arguments":"{}"}})";
   }
   return Json(R"({"id":"c1","object":"chat.completion","created":1,"model":"m","choices":[)"
               R"({"index":0,"finish_reason":"tool_calls","message":{"role":"assistant",)"
@@ -332,48 +293,10 @@ TCannedResponse CallingModel(const TRecordedRequest& aRequest, bool aAlwaysCall)
               lCalls + "]}}]}");
 }
 
-TEST(ChatToolLoop, TwoFunctionsThenAnAnswerQuotingBoth) {
-  TOpenAIRecordingServer lServer(
-      [](const TRecordedRequest& aRequest, int) { return CallingModel(aRequest, false); });
-  TozkHTTP_API_OpenAI lClient;
-  Point(lClient, lServer);
-  TozkOpenAIChatToolLoop lLoop;
-  std::vector<std::u16string> lArguments;
-  const std::u16string lPlace = uR"({"type":"object","properties":{"place":{"type":"string"}}})";
-  lLoop.AddFunction(u"get_weather", u"Weather at a place", lPlace, [&](const std::u16string& a) {
-    lArguments.push_back(a);
-    return std::u16string(u"Sunny, \"12\" \u00b0C");
-  });
-  lLoop.AddFunction(u"get_time", u"Time at a place", lPlace, [&](const std::u16string& a) {
-    lArguments.push_back(a);
-    return std::u16string(u"10:00");
-  });
-  auto r = Question(u"Weather and time in Oslo?");
-  auto lAnswer = lLoop.Run(lClient, *r);
-  EXPECT_EQ(lAnswer->FirstMessage()->Content(), u"Sunny, \"12\" \u00b0C and 10:00");
-  EXPECT_EQ(lLoop.Rounds(), 2);
-  EXPECT_EQ(lArguments, (std::vector<std::u16string>(2, u"{\"place\":\"Oslo\"}")));
-  // The question, the assistant's turn with both calls, one tool message per call.
-  ASSERT_EQ(r->Messages().size(), 4u);
-  auto* lTurn =
-      dynamic_cast<TozkOpenAIClass_Request_ChatCompletion_Message*>(r->Messages()[1].get());
-  ASSERT_NE(lTurn, nullptr);
-  EXPECT_EQ(lTurn->ToolCalls().size(), 2u);
-  auto* lReply =
-      dynamic_cast<TozkOpenAIClass_Request_ChatCompletion_Message*>(r->Messages()[3].get());
-  ASSERT_NE(lReply, nullptr);
-  EXPECT_EQ(lReply->ToolCallId(), u"call_1");
-  EXPECT_EQ(ValidBody(lServer.Request(1)), "");
-  EXPECT_NE(lServer.Request(1).Body.find(R"("content":"Sunny, \"12\" \u00B0C","tool_call_id":)"
-                                         R"("call_0"})"),
-            std::string::npos)
-      << lServer.Request(1).Body;
-}
-
 TEST(ChatToolLoop, StopsAtItsBoundAndAnswersUnknownCalls) {
   // The model keeps calling whatever it is offered; one tool is not bound.
   TOpenAIRecordingServer lServer(
-      [](const TRecordedRequest& aRequest, int) { return CallingModel(aRequest, true); });
+      [](const TRecordedRequest& aRequest, int) { return CallingModel(aRequest); });
   TozkHTTP_API_OpenAI lClient;
   Point(lClient, lServer);
   TozkOpenAIChatToolLoop lLoop;

@@ -130,7 +130,7 @@ TEST(ChatService, ToolLoopCallsTwoFunctionsAndAnswersWithBothOutputs) {
   std::vector<std::u16string> lCalls;
   lLoop.AddFunction(u"get_weather", u"Weather of a city", kCity, [&](const std::u16string& a) {
     lCalls.push_back(u"get_weather " + a);
-    return std::u16string(u"Sunny");
+    return std::u16string(u"Sunny, \"18\" \u00b0C");
   });
   lLoop.AddFunction(u"get_time", u"Time in a city", kCity, [&](const std::u16string& a) {
     lCalls.push_back(u"get_time " + a);
@@ -145,7 +145,8 @@ TEST(ChatService, ToolLoopCallsTwoFunctionsAndAnswersWithBothOutputs) {
     EXPECT_EQ(lLoop.Rounds(), 2);
     EXPECT_EQ(lCalls, (std::vector<std::u16string>{uR"(get_weather {"city":"Paris"})",
                                                    uR"(get_time {"city":"Paris"})"}));
-    EXPECT_EQ(lAnswer->FirstMessage()->Content(),
-              u"The tool get_weather returned: Sunny\nThe tool get_time returned: 10:00");
+    EXPECT_EQ(
+        lAnswer->FirstMessage()->Content(),
+        u"The tool get_weather returned: Sunny, \"18\" \u00b0C\nThe tool get_time returned: 10:00");
   }
 }

@@ -347,53 +347,6 @@ TEST(OpenAIChatToday, StreamAssemblesAtEverySplit) {
   }
 }
 
-TEST(OpenAIChatToday, StreamEndsAtDoneAtAStopOrWithAnErrorThatKeepsWhatCame) {
-  const std::vector<std::u16string> lChunks = Chunks(4);
-  struct TCase {
-    const char* Name;
-    std::vector<std::u16string> Data; // the events' data, in order
-    int StopAtChunk;                  // the chunk callback stops there (0: never)
-    const char* Error;                // part of the error's message, empty for none
-    int Taken;                        // chunks assembled
-  };
-  const TCase kCases[] = {
-      {"done", {lChunks[0], lChunks[1], u" [DONE] ", lChunks[2]}, 0, "", 2},
-      {"stopped by the callback", {lChunks[0], lChunks[1], lChunks[2]}, 2, "", 2},
-      {"not JSON",
-       {lChunks[0], lChunks[1], u"{\"id\":"},
-       0,
-       "after 2 chunks: chunk 3 is not JSON",
-       2},
-      {"an error in the stream",
-       {lChunks[0], lChunks[1], uR"({"error":{"message":"Overloaded","code":"server_error"}})"},
-       0,
-       "after 2 chunks: the service reported: Overloaded (server_error)",
-       2},
-  };
-  for (const TCase& c : kCases) {
-    SCOPED_TRACE(c.Name);
-    int lCount = 0;
-    TozkOpenAIChatStreamReader lReader(
-        [&](const TozkOpenAIClass_ChatCompletion_Chunk&) {
-          return ++lCount == c.StopAtChunk ? ocsaStop : ocsaContinue;
-        },
-        nullptr);
-    std::string lError;
-    try {
-      for (const auto& lData : c.Data)
-        if (lReader.Take(TozkSSEEvent{u"message", lData, u""})) break;
-    } catch (const EozkOpenAIChatStreamError& e) {
-      lError = e.what();
-      EXPECT_EQ(e.Partial().FirstMessage()->Content(), kContent.substr(0, 4));
-      EXPECT_EQ(e.ChunkCount(), c.Taken);
-    }
-    EXPECT_NE(lError.find(c.Error), std::string::npos) << lError;
-    EXPECT_EQ(lError.empty(), std::string(c.Error).empty());
-    EXPECT_EQ(lReader.Assembly().ChunkCount(), c.Taken);
-    EXPECT_EQ(lReader.Stopped(), c.StopAtChunk != 0);
-  }
-}
-
 TEST(OpenAIChatToday, AssemblyIsBounded) {
   TozkOpenAIChatCompletionAssembly lAssembly(64);
   TozkOpenAIClass_ChatCompletion_Chunk lChunk(Chunk(ContentDelta(std::u16string(20, u'x'))));
