@@ -99,7 +99,7 @@ TEST(OpenAIChatToday, RequestBodiesAreExactAndValid) {
          r->SetUser(u"u-1");
          r->SetMaxCompletionTokens(300);
          r->SetReasoningEffort(u"low");
-         r->SetSeed(0); // regression: a seed of 0 was taken for no seed
+         r->SetSeed(0); // a seed of 0 is a seed, written
          r->SetLogprobs(true);
          r->SetTopLogprobs(0);
          r->SetResponseFormatJSONSchema(
