@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
-"""Extracts the request schemas of "/responses" and "/conversations" from the service's API
-description, with every schema they reach, into the compact fixture that the object-model tests
-validate request bodies against. Descriptions and examples are dropped; the rest is kept as is.
+"""Extracts the request schemas of "/responses" and "/conversations" (or, with --chat, of
+"/chat/completions") from the service's API description, with every schema they reach, into the
+compact fixture that the object-model tests validate request bodies against. Descriptions and
+examples are dropped; the rest is kept as is.
 
 Usage: extract_request_schemas.py openapi-subset.json > responses_request_schemas.json
+       extract_request_schemas.py --chat openapi-subset.json > chat_request_schemas.json
 """
 import json
 import sys
@@ -15,6 +17,10 @@ DROP = {"description", "example", "examples", "title", "x-oaiMeta", "x-stainless
 def strip(node):
     if isinstance(node, dict):
         out = {k: strip(v) for k, v in node.items() if k not in DROP}
+        # The names of "properties" are members of the body, not keywords ("description" of a
+        # function tool): they stay.
+        if isinstance(node.get("properties"), dict):
+            out["properties"] = {k: strip(v) for k, v in node["properties"].items()}
         # The catalogue of third-party connectors of MCP tools is left out (this client writes
         # no MCP tools): any connector id is then accepted.
         if "connector_id" in out.get("properties", {}):
@@ -26,7 +32,8 @@ def strip(node):
 
 
 def main():
-    api = json.load(open(sys.argv[1]))
+    chat = sys.argv[1] == "--chat"
+    api = json.load(open(sys.argv[-1]))
     schemas = api["components"]["schemas"]
     # The body of "add items" is written inline in its path; it gets a name of its own here.
     items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
@@ -36,6 +43,8 @@ def main():
         "UpdateConversationBody": schemas["UpdateConversationBody"],
         "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
     }
+    if chat:
+        roots = {"CreateChatCompletionRequest": schemas["CreateChatCompletionRequest"]}
     out = {}
 
     def reach(node):
