@@ -56,13 +56,9 @@ void TozkHTTP_API_OpenAI::TranscriptionForm(TozkOpenAIClass_Request_Transcriptio
   aRequest.SetStream(aStream);
   aRequest.AsString();
   aRequest.SetStream(lWasStream);
-  TozkJSON lFields;
-  lFields.Assign(*aRequest.GetJSON());
-  // A "stream" member left from an earlier write of the other kind goes.
-  if (!aStream)
-    if (TozkObjectJSON* lStream = lFields.GetNode(u"stream"))
-      lStream->SetValue(TozkJSONValue(false));
-  FillForm(aForm, lFields, u"file", aRequest.File());
+  // A "stream" member that an earlier streamed write left in the document stays out.
+  FillForm(aForm, *aRequest.GetJSON(), u"file", aRequest.File(),
+           aStream ? std::u16string_view() : std::u16string_view(u"stream"));
 }
 
 std::unique_ptr<TozkOpenAIClass_Response_Transcription>

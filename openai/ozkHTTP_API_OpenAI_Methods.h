@@ -184,9 +184,10 @@ class TozkHTTP_API_OpenAI_Base_Methods : public TozkHTTP_API_OpenAI_Base {
   // The form of a request object's JSON: aFileMember (when not empty) a file part naming the
   // local file aFile; a list member one field "name[]" per entry; an object member its JSON
   // text; every other member a field holding PercentEncode of its (decoded) text, as
-  // DoPostMultipart writes them.
+  // DoPostMultipart writes them. A member named aSkip is left out.
   static void FillForm(TIdMultiPartFormDataStream& aForm, const TozkJSON& aFields,
-                       std::u16string_view aFileMember, const std::u16string& aFile);
+                       std::u16string_view aFileMember, const std::u16string& aFile,
+                       std::u16string_view aSkip = std::u16string_view());
   // A multipart POST whose answer is read as server-sent events (see PostEvents): aOnEvent
   // gets each event and says which is the last. Error answers are repeated by the fixed rule
   // when retrying is on (nothing of the stream has come then); the stream's own bounds are the

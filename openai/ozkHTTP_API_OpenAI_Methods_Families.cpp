@@ -77,9 +77,11 @@ class TForwardStream : public TStream {
 // --- Sending -------------------------------------------------------------------------------------
 
 void TMethods::FillForm(TIdMultiPartFormDataStream& aForm, const TozkJSON& aFields,
-                        std::u16string_view aFileMember, const std::u16string& aFile) {
+                        std::u16string_view aFileMember, const std::u16string& aFile,
+                        std::u16string_view aSkip) {
   for (const auto& lMember : aFields.Members()) {
     const std::u16string& lName = lMember->Name();
+    if (!aSkip.empty() && lName == aSkip) continue;
     if (!aFileMember.empty() && lName == aFileMember) {
       aForm.AddFile(lName, aFile);
     } else if (lMember->JSONType() == ozkJSONList) {

@@ -3,6 +3,9 @@
 
 void TozkOpenAIClass_Request_Speech::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  // Written afresh: a member that changes kind (a voice name, then a custom voice) would keep
+  // its old form in a document written over.
+  lDoc->Clear();
   WriteQuotedText(*lDoc, u"model", FModel);
   WriteQuotedText(*lDoc, u"input", FInput);
   // A custom voice is an object; every other voice a name.

@@ -6,7 +6,7 @@
 
 // Model, Input and Voice are always written; Instructions and ResponseFormat when not empty,
 // Speed when above 0. Input and Instructions are written as stored: escape free text with
-// EscapeJSONString first.
+// EscapeJSONString first. Unlike the catalogue's requests, AsString writes a fresh document.
 class TozkOpenAIClass_Request_Speech : public TozkOpenAIClass {
  public:
   TozkOpenAIClass_Request_Speech() = default;

@@ -27,8 +27,12 @@ void TozkOpenAIClass_ComparisonFilter::SetNumbers(const std::vector<double>& aVa
   FNumbers = aValues;
 }
 
+// The filters and the search are written afresh: a member that changes kind (a value that was
+// a list, a query that becomes several) would keep its old form in a document written over.
+
 void TozkOpenAIClass_ComparisonFilter::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  lDoc->Clear();
   WriteQuotedText(*lDoc, u"type", FType);
   WriteQuotedText(*lDoc, u"key", FKey);
   switch (FKind) {
@@ -56,12 +60,14 @@ void TozkOpenAIClass_ComparisonFilter::DoWriteJSON() {
 
 void TozkOpenAIClass_CompoundFilter::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  lDoc->Clear();
   WriteQuotedText(*lDoc, u"type", FType);
   WriteObjectArray(*lDoc, u"filters", FFilters);
 }
 
 void TozkOpenAIClass_Request_VectorStoreSearch::DoWriteJSON() {
   TozkJSON* lDoc = GetJSON();
+  lDoc->Clear();
   if (FQueries && FQueries->Count() > 0) {
     TozkJSON* lItems = lDoc->AddArray(u"query", u"")->JSONObject();
     for (int i = 0; i < FQueries->Count(); ++i)

@@ -6,7 +6,8 @@
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
 #include "openai/ozkHTTP_API_OpenAI_Values.h"
 
-// A filter of a search: a comparison or a compound of filters. Written only.
+// A filter of a search: a comparison or a compound of filters. Written only, and (like the
+// search request) into a fresh document each time, since its value may change kind.
 class TozkOpenAIClass_SearchFilter : public TozkOpenAIClass {
  public:
   TozkOpenAIClass_SearchFilter() = default;
