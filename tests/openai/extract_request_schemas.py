@@ -4,6 +4,11 @@ description, with every schema they reach, into the compact fixture that the obj
 validate request bodies against. Descriptions and examples are dropped; the rest is kept as is.
 
 Usage: extract_request_schemas.py openapi-subset.json > responses_request_schemas.json
+       extract_request_schemas.py --families openapi-subset.json > families_request_schemas.json
+
+With --families the roots are the request bodies of the families beside the catalogue (uploads,
+batches, fine-tuning jobs, speech, vector-store search and files, embeddings, images and the
+transcription form) instead.
 """
 import json
 import sys
@@ -25,17 +30,27 @@ def strip(node):
     return node
 
 
+FAMILY_ROOTS = ("CreateUploadRequest", "CompleteUploadRequest", "CreateBatchRequest",
+                "CreateFineTuningJobRequest", "CreateSpeechRequest", "VectorStoreSearchRequest",
+                "CreateVectorStoreFileRequest", "UpdateVectorStoreFileAttributesRequest",
+                "CreateEmbeddingRequest", "CreateImageRequest", "CreateTranscriptionRequest")
+
+
 def main():
-    api = json.load(open(sys.argv[1]))
+    families = sys.argv[1] == "--families"
+    api = json.load(open(sys.argv[2 if families else 1]))
     schemas = api["components"]["schemas"]
-    # The body of "add items" is written inline in its path; it gets a name of its own here.
-    items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
-    roots = {
-        "CreateResponse": schemas["CreateResponse"],
-        "CreateConversationBody": schemas["CreateConversationBody"],
-        "UpdateConversationBody": schemas["UpdateConversationBody"],
-        "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
-    }
+    if families:
+        roots = {name: schemas[name] for name in FAMILY_ROOTS}
+    else:
+        # The body of "add items" is written inline in its path; it gets a name of its own here.
+        items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
+        roots = {
+            "CreateResponse": schemas["CreateResponse"],
+            "CreateConversationBody": schemas["CreateConversationBody"],
+            "UpdateConversationBody": schemas["UpdateConversationBody"],
+            "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
+        }
     out = {}
 
     def reach(node):
