@@ -307,6 +307,7 @@ TEST_F(FamiliesService, StreamedTranscriptionOfSpokenText) {
 
 TEST_F(FamiliesService, PagerAcrossThreePagesOfFiles) {
   std::vector<std::u16string> lIds;
+  lIds.reserve(5);
   for (int i = 0; i < 5; ++i)
     lIds.push_back(
         Upload(FClient, FDir.File("f" + std::to_string(i) + ".txt", "x"), u"assistants")->Id());

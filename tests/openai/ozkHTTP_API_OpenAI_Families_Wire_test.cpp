@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ozkText.h"
@@ -493,6 +496,54 @@ TEST(FamiliesSpeechFile, WholeFileOrNoFile) {
   EXPECT_EQ(lServer.Count(), lBefore);
 }
 
+// --- Upload in parts --------------------------------------------------------------------------
+
+TEST(FamiliesUploadInParts, SlicesInOrderAndACancelAfterAFailedPart) {
+  // 10 bytes in parts of 4: the third part would be the last two bytes.
+  for (bool lFailSecond : {false, true}) {
+    SCOPED_TRACE(lFailSecond ? "second part fails" : "all parts taken");
+    TOpenAIRecordingServer lServer([&](const TRecordedRequest& aRequest, int aIndex) {
+      if (aRequest.Target.find("/parts") != std::string::npos) {
+        if (lFailSecond && aIndex == 2) return TCannedResponse{500, "Server Error", "{}"};
+        return TCannedResponse{200, "OK", "{\"id\":\"part_" + std::to_string(aIndex) + "\"}"};
+      }
+      return TCannedResponse{200, "OK", "{\"id\":\"upload_1\",\"status\":\"pending\"}"};
+    });
+    TozkHTTP_API_OpenAI lClient;
+    ozktest::ConfigureForServer(lClient, {"OpenAI", oapvOpenAI, u""}, lServer.Origin());
+    TTempDir lDir;
+    const std::string lPath = lDir.File("ten.bin", "0123456789");
+    if (lFailSecond) {
+      EXPECT_THROW(lClient.UploadFileInParts(UTF8ToUTF16(lPath), u"assistants", u"x/y", 4),
+                   EIdHTTPProtocolException);
+    } else {
+      lClient.UploadFileInParts(UTF8ToUTF16(lPath), u"assistants", u"x/y", 4);
+    }
+    std::vector<std::string> lTargets;
+    std::vector<std::string> lData;
+    for (int i = 0; i < lServer.Count(); ++i) {
+      const TRecordedRequest lRequest = lServer.Request(i);
+      lTargets.push_back(lRequest.Target);
+      if (lRequest.Target.find("/parts") != std::string::npos)
+        lData.push_back(
+            ozktest::ParseMultipart(lRequest.Body, lRequest.Header("Content-Type"))[0].Data);
+    }
+    EXPECT_NE(lServer.Request(0).Body.find("\"bytes\":10"), std::string::npos);
+    if (lFailSecond) {
+      EXPECT_EQ(lTargets, (std::vector<std::string>{"/v1/uploads", "/v1/uploads/upload_1/parts",
+                                                    "/v1/uploads/upload_1/parts",
+                                                    "/v1/uploads/upload_1/cancel"}));
+      EXPECT_EQ(lData, (std::vector<std::string>{"0123", "4567"}));
+    } else {
+      EXPECT_EQ(lTargets.back(), "/v1/uploads/upload_1/complete");
+      EXPECT_EQ(lData, (std::vector<std::string>{"0123", "4567", "89"}));
+      EXPECT_NE(lServer.Request(4).Body.find("\"part_ids\":[\"part_1\",\"part_2\",\"part_3\"]"),
+                std::string::npos)
+          << lServer.Request(4).Body;
+    }
+  }
+}
+
 // --- Streamed transcription ------------------------------------------------------------------
 
 TEST(FamiliesTranscriptionStream, DeltasThenTheWholeText) {
@@ -556,6 +607,45 @@ TEST(FamiliesTranscriptionStream, DeltasThenTheWholeText) {
     EXPECT_EQ(lParts[3].Data, "true");
     // The request object is not left streaming.
     EXPECT_FALSE(lRequest.Stream());
+  }
+}
+
+// A stream that falls silent ends at the executor's stream bound, and a cancel from another
+// thread ends it at once. The server does answer in the end, with a whole transcription: had
+// the call waited for it, it would have succeeded.
+TEST(FamiliesTranscriptionStream, SilenceAndCancelEndIt) {
+  for (bool lCancel : {false, true}) {
+    SCOPED_TRACE(lCancel ? "cancel" : "silence");
+    TOpenAIRecordingServer lServer([&](const TRecordedRequest&, int) {
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      return TCannedResponse{200, "OK",
+                             "data: {\"type\":\"transcript.text.done\",\"text\":\"late\"}\n\n",
+                             "text/event-stream"};
+    });
+    TozkHTTP_API_OpenAI lClient;
+    ozktest::ConfigureForServer(lClient, {"OpenAI", oapvOpenAI, u""}, lServer.Origin());
+    lClient.SetStreamReadTimeout(lCancel ? 0 : 300);
+    lClient.OpenAIOptions().HttpOptions().SetReadTimeout(lCancel ? 0 : 10000);
+    TTempDir lDir;
+    TozkOpenAIClass_Request_Transcription lRequest;
+    lRequest.SetModel(u"gpt-4o-mini-transcribe");
+    lRequest.SetFile(UTF8ToUTF16(lDir.File("a.wav", "RIFF")));
+    // A cancel while no call runs changes nothing, so it is repeated until the call has ended.
+    std::atomic<bool> lEnded{false};
+    std::thread lCanceller;
+    if (lCancel)
+      lCanceller = std::thread([&] {
+        while (!lEnded) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          lClient.Cancel();
+        }
+      });
+    if (lCancel)
+      EXPECT_THROW(lClient.CreateTranscriptionStream(lRequest), EIdRequestCancelled);
+    else
+      EXPECT_THROW(lClient.CreateTranscriptionStream(lRequest), EIdReadTimeout);
+    lEnded = true;
+    if (lCanceller.joinable()) lCanceller.join();
   }
 }
 
