@@ -3,3 +3,4 @@
 
 #include "openai/ozkHTTP_API_OpenAI_Client.h"
 #include "openai/ozkHTTP_API_OpenAI_Model.h"
+#include "openai/ozkHTTP_API_OpenAI_Paging.h"

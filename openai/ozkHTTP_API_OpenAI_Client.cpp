@@ -80,8 +80,10 @@ TozkHTTP_API_OpenAI::CreateEmbeddings(TozkOpenAIClass_Request_Embeddings& aReque
 }
 std::unique_ptr<TozkOpenAIClass_Response_Transcription>
 TozkHTTP_API_OpenAI::CreateTranscriptionFromFile(TozkOpenAIClass_Request_Transcription& aRequest) {
-  return Make<TozkOpenAIClass_Response_Transcription>(
-      TEndpoints::CreateTranscriptionFromFile(FormFields(aRequest, u"file", aRequest.File())));
+  // The form is built by TranscriptionForm: its list members go out as repeated fields.
+  TIdMultiPartFormDataStream lForm;
+  TranscriptionForm(aRequest, false, lForm);
+  return Make<TozkOpenAIClass_Response_Transcription>(DoPostForm(u"/audio/transcriptions", lForm));
 }
 std::unique_ptr<TozkOpenAIClass_Response_Transcription>
 TozkHTTP_API_OpenAI::CreateTranscription(TozkOpenAIClass_Request_Transcription& aRequest,

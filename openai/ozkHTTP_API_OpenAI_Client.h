@@ -15,6 +15,7 @@
 
 #include "openai/ozkHTTP_API_OpenAI_Basic.h"
 #include "openai/ozkHTTP_API_OpenAI_ChatStream.h"
+#include "openai/ozkHTTP_API_OpenAI_FamiliesClient.h"
 #include "openai/ozkHTTP_API_OpenAI_Model.h"
 #include "openai/ozkHTTP_API_OpenAI_ResponsesClient.h"
 
@@ -228,6 +229,95 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
                              const TozkOpenAIChatChunkEvent& aOnChunk = nullptr,
                              const TozkOpenAIChatContentEvent& aOnContent = nullptr);
 
+  // --- The families beside the catalogue -------------------------------------------------
+  // Implemented one family per file (ozkHTTP_API_OpenAI_Client_<Family>.cpp). Ids in paths are
+  // percent-encoded; the lists page with "after" and "limit" only, where an empty cursor and a
+  // limit of 0 send nothing (see ozkHTTP_API_OpenAI_Paging.h to walk every page).
+
+  // Files listed by purpose, limit (above 0), order and cursor, each when set.
+  std::unique_ptr<TozkOpenAIClass_Response_Files>
+  ListFiles(const std::u16string& aPurpose, int aLimit = 0,
+            const std::u16string& aOrder = std::u16string(),
+            const std::u16string& aAfter = std::u16string());
+
+  std::unique_ptr<TozkOpenAIClass_Upload> CreateUpload(TozkOpenAIClass_Request_Upload& aRequest);
+  // Sends aData from its position to its end as the next part (at most 64 MB a part).
+  std::unique_ptr<TozkOpenAIClass_UploadPart> AddUploadPart(const std::u16string& aUploadId,
+                                                            TStream& aData);
+  std::unique_ptr<TozkOpenAIClass_UploadPart> AddUploadPart(const std::u16string& aUploadId,
+                                                            const TIdBytes& aData);
+  std::unique_ptr<TozkOpenAIClass_Upload>
+  CompleteUpload(const std::u16string& aUploadId, TozkOpenAIClass_Request_CompleteUpload& aRequest);
+  std::unique_ptr<TozkOpenAIClass_Upload> CancelUpload(const std::u16string& aUploadId);
+  // The local file aPath as an upload: created with the file's size, sent in parts of
+  // aPartSize bytes read one at a time, completed in order. A failure after the creation
+  // cancels the upload (what the cancel itself raises is dropped) and passes on. The upload
+  // returned holds the new file in File.
+  std::unique_ptr<TozkOpenAIClass_Upload> UploadFileInParts(const std::u16string& aPath,
+                                                            const std::u16string& aPurpose,
+                                                            const std::u16string& aMimeType,
+                                                            int64_t aPartSize = int64_t(64) << 20);
+
+  std::unique_ptr<TozkOpenAIClass_Batch> CreateBatch(TozkOpenAIClass_Request_Batch& aRequest);
+  std::unique_ptr<TozkOpenAIClass_Batch> RetrieveBatch(const std::u16string& aBatchId);
+  std::unique_ptr<TozkOpenAIClass_Batch> CancelBatch(const std::u16string& aBatchId);
+  std::unique_ptr<TozkOpenAIClass_Response_List_Batches>
+  ListBatches(const std::u16string& aAfter = std::u16string(), int aLimit = 0);
+  // The lines as a batch input file (purpose "batch") named aFileName: written to a temporary
+  // file that is removed again whatever happens, and uploaded.
+  std::unique_ptr<TozkOpenAIClass_Response_File>
+  UploadBatchInput(const TozkOpenAIArray_BatchInputLines& aLines, const std::u16string& aFileName);
+  // The lines of a batch's output or error file.
+  TozkOpenAIArray_BatchOutputLines RetrieveBatchLines(const std::u16string& aFileId);
+
+  std::unique_ptr<TozkOpenAIClass_FineTuningJob>
+  CreateFineTuningJob(TozkOpenAIClass_Request_FineTuningJob& aRequest);
+  std::unique_ptr<TozkOpenAIClass_Response_List_FineTuningJobs>
+  ListFineTuningJobs(const std::u16string& aAfter = std::u16string(), int aLimit = 0);
+  std::unique_ptr<TozkOpenAIClass_FineTuningJob>
+  RetrieveFineTuningJob(const std::u16string& aJobId);
+  std::unique_ptr<TozkOpenAIClass_FineTuningJob> CancelFineTuningJob(const std::u16string& aJobId);
+  std::unique_ptr<TozkOpenAIClass_FineTuningJob> PauseFineTuningJob(const std::u16string& aJobId);
+  std::unique_ptr<TozkOpenAIClass_FineTuningJob> ResumeFineTuningJob(const std::u16string& aJobId);
+  std::unique_ptr<TozkOpenAIClass_Response_List_FineTuningJobEvents>
+  ListFineTuningJobEvents(const std::u16string& aJobId,
+                          const std::u16string& aAfter = std::u16string(), int aLimit = 0);
+  std::unique_ptr<TozkOpenAIClass_Response_List_FineTuningJobCheckpoints>
+  ListFineTuningJobCheckpoints(const std::u16string& aJobId,
+                               const std::u16string& aAfter = std::u16string(), int aLimit = 0);
+
+  // The audio written to aAudio as it arrives; gives the answer's content type ("audio/wav").
+  // An error answer raises before a byte is written.
+  std::u16string CreateSpeech(TozkOpenAIClass_Request_Speech& aRequest, TStream& aAudio);
+  // The audio written to aFileName: into a temporary file beside it that takes its name only
+  // once the whole answer came, so a failure leaves no file behind (and an older file at
+  // aFileName as it was). False when OnHTTPAPIException took a failure.
+  bool CreateSpeechToFile(TozkOpenAIClass_Request_Speech& aRequest,
+                          const std::u16string& aFileName);
+
+  // The transcription read as server-sent events: each "transcript.text.delta" (and every other
+  // event) goes to aOnEvent as it arrives; the object returned is made from
+  // "transcript.text.done". An "error" event raises EozkOpenAITranscriptionError, a stream
+  // without its final event EIdSSEError; Cancel and the executor's stream bounds end it.
+  std::unique_ptr<TozkOpenAIClass_Response_Transcription>
+  CreateTranscriptionStream(TozkOpenAIClass_Request_Transcription& aRequest,
+                            const TozkOpenAITranscriptionEventHandler& aOnEvent = nullptr);
+
+  std::unique_ptr<TozkOpenAIClass_VectorStoreSearchResults>
+  SearchVectorStore(const std::u16string& aVectorStoreId,
+                    TozkOpenAIClass_Request_VectorStoreSearch& aRequest);
+  // Attaches a file with attributes and a chunking strategy.
+  std::unique_ptr<TozkOpenAIClass_VectorStoreFile>
+  CreateVectorStoreFile(const std::u16string& aVectorStoreId,
+                        TozkOpenAIClass_Request_VectorStoreFile& aRequest);
+  std::unique_ptr<TozkOpenAIClass_VectorStoreFile>
+  UpdateVectorStoreFileAttributes(const std::u16string& aVectorStoreId,
+                                  const std::u16string& aFileId,
+                                  TozkOpenAIClass_Request_VectorStoreFileAttributes& aRequest);
+  std::unique_ptr<TozkOpenAIClass_VectorStoreFileContent>
+  RetrieveVectorStoreFileContent(const std::u16string& aVectorStoreId,
+                                 const std::u16string& aFileId);
+
  protected:
   // The object of class T that the answer aText gives. The body of a successful answer must be
   // JSON (EozkOpenAIUnexpectedAnswer otherwise, never an object of initial values); the empty
@@ -242,6 +332,9 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   // One request of these endpoints, with the dispatch's headers and retry rules.
   std::u16string DoResponsesRequest(const std::u16string& aMethod, const std::u16string& aPath,
                                     const std::u16string& aBody = std::u16string());
+  // The form of a transcription request (its lists as repeated fields), "stream" as asked.
+  void TranscriptionForm(TozkOpenAIClass_Request_Transcription& aRequest, bool aStream,
+                         TIdMultiPartFormDataStream& aForm);
   // The streamed form of CreateResponse.
   std::unique_ptr<TozkOpenAIClass_Response>
   DoCreateResponseStream(TozkOpenAIClass_Request_Response& aRequest,

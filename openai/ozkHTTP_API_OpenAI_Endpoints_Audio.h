@@ -2,6 +2,8 @@
 // their JSON form.
 #pragma once
 
+#include <functional>
+
 #include "openai/ozkHTTP_API_OpenAI_Files.h"
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
 
@@ -29,6 +31,16 @@ class TozkOpenAIClass_Request_Transcription : public TozkOpenAIClass {
   void SetTemperature(std::u16string aValue) { FTemperature = std::move(aValue); }
   const std::u16string& ResponseFormat() const { return FResponseFormat; }
   void SetResponseFormat(std::u16string aValue) { FResponseFormat = std::move(aValue); }
+  // What the answer adds ("logprobs"); each goes out as a field "include[]".
+  TozkArrayOfString& Include() { return FInclude; }
+  // "word" and "segment" (verbose JSON only); each goes out as "timestamp_granularities[]".
+  TozkArrayOfString& TimestampGranularities() { return FTimestampGranularities; }
+  // "auto", or the JSON object of a voice-activity configuration; empty sends none.
+  const std::u16string& ChunkingStrategy() const { return FChunkingStrategy; }
+  void SetChunkingStrategy(std::u16string aValue) { FChunkingStrategy = std::move(aValue); }
+  // Set by CreateTranscriptionStream, which reads the answer as events.
+  bool Stream() const { return FStream; }
+  void SetStream(bool aValue) { FStream = aValue; }
 
  protected:
   void DoWriteJSON() override;
@@ -40,6 +52,10 @@ class TozkOpenAIClass_Request_Transcription : public TozkOpenAIClass {
   std::u16string FLanguage;
   std::u16string FTemperature;
   std::u16string FResponseFormat;
+  TozkArrayOfString FInclude;
+  TozkArrayOfString FTimestampGranularities;
+  std::u16string FChunkingStrategy;
+  bool FStream = false;
 };
 
 // Sent as a multipart form: "file" names the local audio file.
@@ -73,19 +89,121 @@ class TozkOpenAIClass_Request_Translation : public TozkOpenAIClass {
   std::u16string FResponseFormat;
 };
 
-class TozkOpenAIClass_Response_Transcription : public TozkOpenAIClass {
+// A word of a verbose transcription, with its times in seconds.
+class TozkOpenAIClass_TranscriptionWord : public TozkOpenAIClass {
  public:
-  TozkOpenAIClass_Response_Transcription() = default;
-  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Response_Transcription, TozkOpenAIClass)
+  TozkOpenAIClass_TranscriptionWord() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_TranscriptionWord, TozkOpenAIClass)
 
+  const std::u16string& Word() const { return FWord; }
+  double Start() const { return FStart; }
+  double End() const { return FEnd; }
+
+ protected:
+  void DoReadJSON() override;
+
+ private:
+  std::u16string FWord;
+  double FStart = 0;
+  double FEnd = 0;
+};
+
+class TozkOpenAIClass_TranscriptionSegment : public TozkOpenAIClass {
+ public:
+  TozkOpenAIClass_TranscriptionSegment() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_TranscriptionSegment, TozkOpenAIClass)
+
+  int32_t Id() const { return FId; }
+  double Start() const { return FStart; }
+  double End() const { return FEnd; }
   const std::u16string& Text() const { return FText; }
 
  protected:
   void DoReadJSON() override;
 
  private:
+  int32_t FId = 0;
+  double FStart = 0;
+  double FEnd = 0;
   std::u16string FText;
 };
+
+// The log probability of one token of a transcription.
+class TozkOpenAIClass_TranscriptionLogprob : public TozkOpenAIClass {
+ public:
+  TozkOpenAIClass_TranscriptionLogprob() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_TranscriptionLogprob, TozkOpenAIClass)
+
+  const std::u16string& Token() const { return FToken; }
+  double Logprob() const { return FLogprob; }
+
+ protected:
+  void DoReadJSON() override;
+
+ private:
+  std::u16string FToken;
+  double FLogprob = 0;
+};
+
+using TozkOpenAIArray_TranscriptionWords =
+    std::vector<std::unique_ptr<TozkOpenAIClass_TranscriptionWord>>;
+using TozkOpenAIArray_TranscriptionSegments =
+    std::vector<std::unique_ptr<TozkOpenAIClass_TranscriptionSegment>>;
+using TozkOpenAIArray_TranscriptionLogprobs =
+    std::vector<std::unique_ptr<TozkOpenAIClass_TranscriptionLogprob>>;
+
+class TozkOpenAIClass_Response_Transcription : public TozkOpenAIClass {
+ public:
+  TozkOpenAIClass_Response_Transcription() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Response_Transcription, TozkOpenAIClass)
+
+  const std::u16string& Text() const { return FText; }
+  // Verbose JSON only: the language, the length in seconds, the words and the segments.
+  const std::u16string& Language() const { return FLanguage; }
+  double Duration() const { return FDuration; }
+  const TozkOpenAIArray_TranscriptionWords& Words() const { return FWords; }
+  const TozkOpenAIArray_TranscriptionSegments& Segments() const { return FSegments; }
+  // With "logprobs" included.
+  const TozkOpenAIArray_TranscriptionLogprobs& Logprobs() const { return FLogprobs; }
+
+ protected:
+  void DoReadJSON() override;
+
+ private:
+  std::u16string FText;
+  std::u16string FLanguage;
+  double FDuration = 0;
+  TozkOpenAIArray_TranscriptionWords FWords;
+  TozkOpenAIArray_TranscriptionSegments FSegments;
+  TozkOpenAIArray_TranscriptionLogprobs FLogprobs;
+};
+
+// One event of a streamed transcription: "transcript.text.delta" with a piece of the text in
+// Delta, or "transcript.text.done" with the whole text in Text; Logprobs with "logprobs"
+// included.
+class TozkOpenAIClass_TranscriptionStreamEvent : public TozkOpenAIClass {
+ public:
+  TozkOpenAIClass_TranscriptionStreamEvent() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_TranscriptionStreamEvent, TozkOpenAIClass)
+
+  const std::u16string& _Type() const { return F_Type; }
+  const std::u16string& Delta() const { return FDelta; }
+  const std::u16string& Text() const { return FText; }
+  const TozkOpenAIArray_TranscriptionLogprobs& Logprobs() const { return FLogprobs; }
+
+ protected:
+  void DoReadJSON() override;
+
+ private:
+  std::u16string F_Type;
+  std::u16string FDelta;
+  std::u16string FText;
+  TozkOpenAIArray_TranscriptionLogprobs FLogprobs;
+};
+
+// Receives each event of a streamed transcription as it arrives.
+using TozkOpenAITranscriptionEventHandler =
+    std::function<void(const TozkOpenAIClass_TranscriptionStreamEvent& aEvent)>;
 
 class TozkOpenAIClass_Response_Translation : public TozkOpenAIClass {
  public:

@@ -1,6 +1,9 @@
 // OpenAI object model, embeddings: reading and writing.
 #include "openai/ozkHTTP_API_OpenAI_Endpoints_Embeddings.h"
 
+#include "base/ozkText.h"
+#include "openai/ozkHTTP_API_OpenAI_Values.h"
+
 // --- Embeddings ----------------------------------------------------------------------------------
 
 void TozkOpenAIClass_Request_Embeddings::DoWriteJSON() {
@@ -8,17 +11,23 @@ void TozkOpenAIClass_Request_Embeddings::DoWriteJSON() {
   if (!FModel.empty()) lDoc->AddPair(u"model", FModel);
   if (!FInput.empty()) lDoc->AddPair(u"input", FInput);
   if (!FUser.empty()) lDoc->AddPair(u"user", FUser);
+  if (FDimensions > 0) lDoc->AddPair(u"dimensions", FDimensions);
+  if (!FEncodingFormat.empty()) lDoc->AddPair(u"encoding_format", FEncodingFormat)->SetQuoted(true);
 }
 
 void TozkOpenAIClass_Response_Embeddings_Data::DoReadJSON() {
   FEmbedding.clear();
-  if (TozkObjectJSON* lMember = FindMember(u"embedding"))
-    if (TozkJSON* lValues = lMember->NestedJSON()) {
-      FEmbedding.reserve(static_cast<size_t>(lValues->Count()));
-      for (const auto& lValue : lValues->Members())
-        FEmbedding.push_back(OpenAITextToDouble(ValueText(*lValue)));
-    }
   F_Index = ReadInteger(u"index");
+  TozkObjectJSON* lMember = FindMember(u"embedding");
+  if (lMember && lMember->JSONType() == ozkJSONString) {
+    // Asked for as base64: the vector's float32 bytes, little-endian.
+    FEmbedding = OpenAIBase64Floats(ReadString(u"embedding"),
+                                    u"The embedding at index " + IntToStr(F_Index));
+  } else if (TozkJSON* lValues = lMember ? lMember->NestedJSON() : nullptr) {
+    FEmbedding.reserve(static_cast<size_t>(lValues->Count()));
+    for (const auto& lValue : lValues->Members())
+      FEmbedding.push_back(OpenAITextToDouble(ValueText(*lValue)));
+  }
   F_Object = ReadString(u"object");
 }
 

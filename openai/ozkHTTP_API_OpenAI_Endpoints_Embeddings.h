@@ -18,6 +18,12 @@ class TozkOpenAIClass_Request_Embeddings : public TozkOpenAIClass {
   void SetInput(std::u16string aValue) { FInput = std::move(aValue); }
   const std::u16string& User() const { return FUser; }
   void SetUser(std::u16string aValue) { FUser = std::move(aValue); }
+  // The length of each vector (models that can shorten theirs); 0 writes none.
+  int32_t Dimensions() const { return FDimensions; }
+  void SetDimensions(int32_t aValue) { FDimensions = aValue; }
+  // "float" or "base64" (little-endian 32-bit floats, decoded when read); empty writes none.
+  const std::u16string& EncodingFormat() const { return FEncodingFormat; }
+  void SetEncodingFormat(std::u16string aValue) { FEncodingFormat = std::move(aValue); }
 
  protected:
   void DoWriteJSON() override;
@@ -26,6 +32,8 @@ class TozkOpenAIClass_Request_Embeddings : public TozkOpenAIClass {
   std::u16string FModel;
   std::u16string FInput;
   std::u16string FUser;
+  int32_t FDimensions = 0;
+  std::u16string FEncodingFormat;
 };
 
 class TozkOpenAIClass_Response_Embeddings_Data : public TozkOpenAIClass {
@@ -33,6 +41,8 @@ class TozkOpenAIClass_Response_Embeddings_Data : public TozkOpenAIClass {
   TozkOpenAIClass_Response_Embeddings_Data() = default;
   OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Response_Embeddings_Data, TozkOpenAIClass)
 
+  // The vector, whether it came as numbers or as base64 (EozkOpenAIValueError when that text
+  // is not base64 of 32-bit floats).
   const TozkArrayOfDouble& Embedding() const { return FEmbedding; }
   int32_t _Index() const { return F_Index; }
   const std::u16string& _Object() const { return F_Object; }

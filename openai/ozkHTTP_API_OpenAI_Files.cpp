@@ -5,12 +5,14 @@
 // --- Files ---------------------------------------------------------------------------------------
 
 void TozkOpenAIClass_Response_File::DoReadJSON() {
-  FBytes = ReadInteger(u"bytes");
+  FBytes = OpenAIReadInt64(*this, u"bytes");
   FCreatedAt = ReadInteger(u"created_at");
   FFileName = ReadString(u"filename");
   FId = ReadString(u"id");
   F_Object = ReadString(u"object");
   FPurpose = ReadString(u"purpose");
+  FStatus = ReadString(u"status");
+  FExpiresAt = OpenAIReadInt64(*this, u"expires_at");
 }
 
 void TozkOpenAIClass_Response_Files::DoReadJSON() {
@@ -71,7 +73,7 @@ void TozkOpenAIClass_VectorStore_Base::DoReadJSON() {
   F_Object = ReadString(u"object");
   FCreatedAt = ReadInteger(u"created_at");
   FName = ReadString(u"name");
-  FUsageBytes = ReadInteger(u"usage_bytes");
+  FUsageBytes = OpenAIReadInt64(*this, u"usage_bytes");
   ReadLazyChild(u"file_counts", FFileCounts);
   FStatus = ReadString(u"status");
   ReadLazyChild(u"expires_after", FExpiresAfter);
@@ -114,11 +116,18 @@ void TozkOpenAIClass_Request_VectorStore::DoWriteJSON() {
 void TozkOpenAIClass_VectorStoreFile::DoReadJSON() {
   FId = ReadString(u"id");
   F_Object = ReadString(u"object");
-  FUsageBytes = ReadInteger(u"usage_bytes");
+  FUsageBytes = OpenAIReadInt64(*this, u"usage_bytes");
   FCreatedAt = ReadInteger(u"created_at");
   FVectorStoreId = ReadString(u"vector_store_id");
   FStatus = ReadString(u"status");
   FLastError = ReadString(u"last_error");
+  TozkObjectJSON* lAttributes = FindMember(u"attributes");
+  if (lAttributes && lAttributes->JSONType() == ozkJSONObject)
+    ReadChildMember(*this, *Attributes(), *lAttributes);
+  else
+    FAttributes.reset();
+  TozkObjectJSON* lChunking = FindMember(u"chunking_strategy");
+  FChunkingStrategy = lChunking ? ValueText(*lChunking) : std::u16string();
 }
 
 void TozkOpenAIClass_VectorStoreFile::DoWriteJSON() {
@@ -130,6 +139,7 @@ void TozkOpenAIClass_VectorStoreFile::DoWriteJSON() {
   if (!FVectorStoreId.empty()) lDoc->AddPair(u"vector_store_id", FVectorStoreId);
   if (!FStatus.empty()) lDoc->AddPair(u"status", FStatus);
   if (!FLastError.empty()) lDoc->AddPair(u"last_error", FLastError);
+  if (FAttributes) FAttributes->WriteTo(*lDoc, u"attributes");
 }
 
 TozkOpenAIClass_FileCounts* TozkOpenAIClass_VectorStoreFileBatch::FileCounts() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
+#include "openai/ozkHTTP_API_OpenAI_Values.h"
 
 // --- Files ---------------------------------------------------------------------------------------
 
@@ -11,23 +12,30 @@ class TozkOpenAIClass_Response_File : public TozkOpenAIClass {
   TozkOpenAIClass_Response_File() = default;
   OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Response_File, TozkOpenAIClass)
 
-  int32_t Bytes() const { return FBytes; }
+  // 64 bits: files and uploads reach gigabytes.
+  int64_t Bytes() const { return FBytes; }
   int32_t CreatedAt() const { return FCreatedAt; }
   const std::u16string& FileName() const { return FFileName; }
   const std::u16string& Id() const { return FId; }
   const std::u16string& _Object() const { return F_Object; }
   const std::u16string& Purpose() const { return FPurpose; }
+  // "uploaded", "processed" or "error"; empty when the service names none.
+  const std::u16string& Status() const { return FStatus; }
+  // 0 for a file that does not expire.
+  int64_t ExpiresAt() const { return FExpiresAt; }
 
  protected:
   void DoReadJSON() override;
 
  private:
-  int32_t FBytes = 0;
+  int64_t FBytes = 0;
   int32_t FCreatedAt = 0;
   std::u16string FFileName;
   std::u16string FId;
   std::u16string F_Object;
   std::u16string FPurpose;
+  std::u16string FStatus;
+  int64_t FExpiresAt = 0;
 };
 
 using TozkOpenAIArray_Response_File = std::vector<std::unique_ptr<TozkOpenAIClass_Response_File>>;
@@ -162,8 +170,8 @@ class TozkOpenAIClass_VectorStore_Base : public TozkOpenAIClass {
   void SetCreatedAt(int32_t aValue) { FCreatedAt = aValue; }
   const std::u16string& Name() const { return FName; }
   void SetName(std::u16string aValue) { FName = std::move(aValue); }
-  int32_t UsageBytes() const { return FUsageBytes; }
-  void SetUsageBytes(int32_t aValue) { FUsageBytes = aValue; }
+  int64_t UsageBytes() const { return FUsageBytes; }
+  void SetUsageBytes(int64_t aValue) { FUsageBytes = aValue; }
   // Created on first read.
   TozkOpenAIClass_FileCounts* FileCounts();
   const std::u16string& Status() const { return FStatus; }
@@ -181,7 +189,7 @@ class TozkOpenAIClass_VectorStore_Base : public TozkOpenAIClass {
   std::u16string F_Object;
   int32_t FCreatedAt = 0;
   std::u16string FName;
-  int32_t FUsageBytes = 0;
+  int64_t FUsageBytes = 0;
   std::unique_ptr<TozkOpenAIClass_FileCounts> FFileCounts;
   std::u16string FStatus;
   std::unique_ptr<TozkOpenAI_ExpiresAfter> FExpiresAfter;
@@ -246,8 +254,8 @@ class TozkOpenAIClass_VectorStoreFile : public TozkOpenAIClass {
   void SetId(std::u16string aValue) { FId = std::move(aValue); }
   const std::u16string& _Object() const { return F_Object; }
   void Set_Object(std::u16string aValue) { F_Object = std::move(aValue); }
-  int32_t UsageBytes() const { return FUsageBytes; }
-  void SetUsageBytes(int32_t aValue) { FUsageBytes = aValue; }
+  int64_t UsageBytes() const { return FUsageBytes; }
+  void SetUsageBytes(int64_t aValue) { FUsageBytes = aValue; }
   int32_t CreatedAt() const { return FCreatedAt; }
   void SetCreatedAt(int32_t aValue) { FCreatedAt = aValue; }
   const std::u16string& VectorStoreId() const { return FVectorStoreId; }
@@ -257,6 +265,11 @@ class TozkOpenAIClass_VectorStoreFile : public TozkOpenAIClass {
   // The JSON text of the error object, or "null".
   const std::u16string& LastError() const { return FLastError; }
   void SetLastError(std::u16string aValue) { FLastError = std::move(aValue); }
+  // The file's attributes; created on first read, dropped by a read whose answer has none.
+  TozkOpenAIClass_Attributes* Attributes() { return Lazy(FAttributes); }
+  bool HasAttributes() const { return FAttributes != nullptr; }
+  // The JSON text of the chunking strategy the file was split with; empty when none came.
+  const std::u16string& ChunkingStrategy() const { return FChunkingStrategy; }
 
  protected:
   void DoReadJSON() override;
@@ -265,11 +278,13 @@ class TozkOpenAIClass_VectorStoreFile : public TozkOpenAIClass {
  private:
   std::u16string FId;
   std::u16string F_Object;
-  int32_t FUsageBytes = 0;
+  int64_t FUsageBytes = 0;
   int32_t FCreatedAt = 0;
   std::u16string FVectorStoreId;
   std::u16string FStatus;
   std::u16string FLastError;
+  std::unique_ptr<TozkOpenAIClass_Attributes> FAttributes;
+  std::u16string FChunkingStrategy;
 };
 
 class TozkOpenAIClass_VectorStoreFileBatch : public TozkOpenAIClass {

@@ -13,6 +13,7 @@
 #include "openai/ozkHTTP_API_OpenAI_Base.h"
 
 class TozkJSON;
+class TStream;
 
 class TozkHTTP_API_OpenAI_Base_Methods : public TozkHTTP_API_OpenAI_Base {
  public:
@@ -138,6 +139,73 @@ class TozkHTTP_API_OpenAI_Base_Methods : public TozkHTTP_API_OpenAI_Base {
   std::u16string ModifyMessage(const std::u16string& aThreadId, const std::u16string& aMessageId,
                                const std::u16string& aBody);
 
+  // --- The families beside the catalogue (ozkHTTP_API_OpenAI_Methods_Families.cpp) ----------
+  // Ids in paths are percent-encoded. The lists of these families take "after" and "limit"
+  // only: an empty cursor and a limit of 0 or less send nothing (the service's own default).
+
+  // "purpose", "limit" (above 0), "order" and "after", each when set.
+  std::u16string ListFiles(const std::u16string& aPurpose, int aLimit, const std::u16string& aOrder,
+                           const std::u16string& aAfter);
+  std::u16string CreateUpload(const std::u16string& aBody);
+  // A multipart body with one file part "data" that reads aData from its current position to
+  // its end (aData must outlive the call; each attempt rewinds the form, not aData's start).
+  std::u16string AddUploadPart(const std::u16string& aUploadId, TStream& aData);
+  std::u16string CompleteUpload(const std::u16string& aUploadId, const std::u16string& aBody);
+  std::u16string CancelUpload(const std::u16string& aUploadId);
+  std::u16string CreateBatch(const std::u16string& aBody);
+  std::u16string RetrieveBatch(const std::u16string& aBatchId);
+  std::u16string CancelBatch(const std::u16string& aBatchId);
+  std::u16string ListBatches(const std::u16string& aAfter, int aLimit);
+  std::u16string CreateFineTuningJob(const std::u16string& aBody);
+  std::u16string ListFineTuningJobs(const std::u16string& aAfter, int aLimit);
+  std::u16string RetrieveFineTuningJob(const std::u16string& aJobId);
+  std::u16string CancelFineTuningJob(const std::u16string& aJobId);
+  std::u16string PauseFineTuningJob(const std::u16string& aJobId);
+  std::u16string ResumeFineTuningJob(const std::u16string& aJobId);
+  std::u16string ListFineTuningJobEvents(const std::u16string& aJobId, const std::u16string& aAfter,
+                                         int aLimit);
+  std::u16string ListFineTuningJobCheckpoints(const std::u16string& aJobId,
+                                              const std::u16string& aAfter, int aLimit);
+  // The audio of aBody written to aAudio as it arrives; the answer's content type is given.
+  std::u16string CreateSpeech(const std::u16string& aBody, TStream& aAudio);
+  std::u16string SearchVectorStore(const std::u16string& aVectorStoreId,
+                                   const std::u16string& aBody);
+  // "create vector store file" with a body of the caller's (attributes, chunking strategy).
+  std::u16string CreateVectorStoreFileFromBody(const std::u16string& aVectorStoreId,
+                                               const std::u16string& aBody);
+  std::u16string UpdateVectorStoreFileAttributes(const std::u16string& aVectorStoreId,
+                                                 const std::u16string& aFileId,
+                                                 const std::u16string& aBody);
+  std::u16string RetrieveVectorStoreFileContent(const std::u16string& aVectorStoreId,
+                                                const std::u16string& aFileId);
+
+  // A multipart POST of aForm with the authentication lines and the retry rules of DoExecute.
+  std::u16string DoPostForm(const std::u16string& aPath, TIdMultiPartFormDataStream& aForm);
+  // The form of a request object's JSON: aFileMember (when not empty) a file part naming the
+  // local file aFile; a list member one field "name[]" per entry; an object member its JSON
+  // text; every other member a field holding PercentEncode of its (decoded) text, as
+  // DoPostMultipart writes them. A member named aSkip is left out.
+  static void FillForm(TIdMultiPartFormDataStream& aForm, const TozkJSON& aFields,
+                       std::u16string_view aFileMember, const std::u16string& aFile,
+                       std::u16string_view aSkip = std::u16string_view());
+  // A multipart POST whose answer is read as server-sent events (see PostEvents): aOnEvent
+  // gets each event and says which is the last. Error answers are repeated by the fixed rule
+  // when retrying is on (nothing of the stream has come then); the stream's own bounds are the
+  // executor's StreamTimeout and StreamReadTimeout, and Cancel ends it. Returns whether the
+  // final event came (false when OnHTTPAPIException took a failure).
+  bool DoPostFormEvents(const std::u16string& aPath, TIdMultiPartFormDataStream& aForm,
+                        const TozkSSEEventHandler& aOnEvent);
+  // A JSON POST whose successful answer's body is written to aSink as it arrives, not kept
+  // in memory; the retry rules are those of DoExecute. Gives the answer's content type.
+  std::u16string DoPostBinary(const std::u16string& aPath, const std::u16string& aBody,
+                              TStream& aSink);
+  // Serves DoPostBinary: while FBinarySink is set, a POST's successful body goes there.
+  std::u16string ExecutePost(const std::u16string& aURL, const std::u16string& aBody,
+                             const TStringList* aHeaders,
+                             TIdMultiPartFormDataStream* aMultipartFormData,
+                             bool aForceHTTP1) override;
+
  private:
   std::u16string FCaptureDevice = u"default";
+  TStream* FBinarySink = nullptr;
 };

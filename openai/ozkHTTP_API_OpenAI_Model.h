@@ -4,6 +4,7 @@
 
 #include "openai/ozkHTTP_API_OpenAI_Assistants.h"
 #include "openai/ozkHTTP_API_OpenAI_Endpoints.h"
+#include "openai/ozkHTTP_API_OpenAI_Families.h"
 #include "openai/ozkHTTP_API_OpenAI_Files.h"
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
 #include "openai/ozkHTTP_API_OpenAI_Responses.h"

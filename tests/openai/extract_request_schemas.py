@@ -6,6 +6,11 @@ examples are dropped; the rest is kept as is.
 
 Usage: extract_request_schemas.py openapi-subset.json > responses_request_schemas.json
        extract_request_schemas.py --chat openapi-subset.json > chat_request_schemas.json
+       extract_request_schemas.py --families openapi-subset.json > families_request_schemas.json
+
+With --families the roots are the request bodies of the families beside the catalogue (uploads,
+batches, fine-tuning jobs, speech, vector-store search and files, embeddings, images and the
+transcription form) instead.
 """
 import json
 import sys
@@ -31,20 +36,29 @@ def strip(node):
     return node
 
 
+FAMILY_ROOTS = ("CreateUploadRequest", "CompleteUploadRequest", "CreateBatchRequest",
+                "CreateFineTuningJobRequest", "CreateSpeechRequest", "VectorStoreSearchRequest",
+                "CreateVectorStoreFileRequest", "UpdateVectorStoreFileAttributesRequest",
+                "CreateEmbeddingRequest", "CreateImageRequest", "CreateTranscriptionRequest")
+
+
 def main():
-    chat = sys.argv[1] == "--chat"
+    mode = sys.argv[1] if sys.argv[1] in ("--chat", "--families") else ""
     api = json.load(open(sys.argv[-1]))
     schemas = api["components"]["schemas"]
-    # The body of "add items" is written inline in its path; it gets a name of its own here.
-    items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
-    roots = {
-        "CreateResponse": schemas["CreateResponse"],
-        "CreateConversationBody": schemas["CreateConversationBody"],
-        "UpdateConversationBody": schemas["UpdateConversationBody"],
-        "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
-    }
-    if chat:
+    if mode == "--families":
+        roots = {name: schemas[name] for name in FAMILY_ROOTS}
+    elif mode == "--chat":
         roots = {"CreateChatCompletionRequest": schemas["CreateChatCompletionRequest"]}
+    else:
+        # The body of "add items" is written inline in its path; it gets a name of its own here.
+        items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
+        roots = {
+            "CreateResponse": schemas["CreateResponse"],
+            "CreateConversationBody": schemas["CreateConversationBody"],
+            "UpdateConversationBody": schemas["UpdateConversationBody"],
+            "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
+        }
     out = {}
 
     def reach(node):

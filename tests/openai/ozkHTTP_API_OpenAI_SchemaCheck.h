@@ -1,13 +1,15 @@
 // A small checker of request bodies against the request schemas of the service's API
-// description (tests/openai/responses_request_schemas.json, made by extract_request_schemas.py).
+// description (tests/openai/responses_request_schemas.json, chat_request_schemas.json and
+// families_request_schemas.json, made by extract_request_schemas.py).
 //
 // It knows the keywords those schemas use: $ref, type, enum, const, properties, required,
-// additionalProperties, items, allOf, anyOf, oneOf, the length, count and range bounds and
-// maxProperties. oneOf is taken as anyOf (several input-message shapes overlap and the
-// discriminator picks among them); format, pattern and $recursiveRef are not checked. It is
+// additionalProperties, items, allOf, anyOf, oneOf, the length, count and range bounds (the
+// exclusive ones in both their forms), maxProperties, propertyNames, nullable, and
+// $recursiveRef "#" (the nearest enclosing schema with $recursiveAnchor, as nested search
+// filters use it). oneOf is taken as anyOf (several input-message shapes overlap and the
+// discriminator picks among them); format and pattern are not checked. It is
 // stricter than the schemas in one way: a member that an object schema does not declare is a
 // fault when the schema says nothing about additional members, so a misspelt key is caught.
-// The chat schemas (chat_request_schemas.json) add nullable: null is allowed beside the type.
 #pragma once
 
 #include <fstream>
@@ -112,9 +114,25 @@ class TSchemaChecker {
   // aCheckUnknown is false for the parts of an allOf: their union is checked once above them.
   void Validate(const TozkObjectJSON& aValue, const TozkJSON& aSchema, const std::string& aPath,
                 TFaults& aFaults, bool aCheckUnknown) const {
-    if (aValue.JSONType() == ozkJSONNull)
-      if (TozkObjectJSON* lNullable = Key(aSchema, u"nullable"))
-        if (Text(*lNullable) == u"true") return;
+    // The anchor a "$recursiveRef" inside this schema goes back to, while it is checked.
+    struct TAnchor {
+      const TozkJSON*& FSlot;
+      const TozkJSON* FOld;
+      TAnchor(const TozkJSON*& aSlot, const TozkJSON* aNew) : FSlot(aSlot), FOld(aSlot) {
+        if (aNew) FSlot = aNew;
+      }
+      ~TAnchor() { FSlot = FOld; }
+    } lAnchor(FRecursiveAnchor, Key(aSchema, u"$recursiveAnchor") ? &aSchema : nullptr);
+    if (Key(aSchema, u"$recursiveRef")) {
+      if (!FRecursiveAnchor) {
+        aFaults.push_back(aPath + ": $recursiveRef without an anchor");
+        return;
+      }
+      Validate(aValue, *FRecursiveAnchor, aPath, aFaults, aCheckUnknown);
+      return;
+    }
+    if (TozkObjectJSON* lNullable = Key(aSchema, u"nullable"))
+      if (Text(*lNullable) == u"true" && aValue.JSONType() == ozkJSONNull) return;
     if (TozkObjectJSON* lRef = Key(aSchema, u"$ref")) {
       const TozkJSON* lTarget = Resolve(aSchema);
       if (!lTarget) {
@@ -192,6 +210,13 @@ class TSchemaChecker {
       if (lMembers && lMembers->Count() > Number(*lMax))
         aFaults.push_back(aPath + ": too many members");
     if (!lMembers) return;
+    if (const TozkJSON* lNames = Nested(Key(aSchema, u"propertyNames")))
+      for (const auto& lMember : lMembers->Members()) {
+        TozkJSON lName;
+        lName.AddPair(u"name", lMember->Name())->SetQuoted(true);
+        Validate(*lName.GetNode(u"name"), *lNames, aPath + "." + UTF16ToUTF8(lMember->Name()),
+                 aFaults, true);
+      }
     TozkObjectJSON* lAdditional = Key(aSchema, u"additionalProperties");
     std::set<std::u16string> lKnown;
     Known(aSchema, lKnown);
@@ -232,15 +257,33 @@ class TSchemaChecker {
     }
     if (aValue.JSONType() == ozkJSONNumber) {
       double lNumber = Number(aValue);
-      if (lBound(u"minimum") && lNumber < Number(*lBound(u"minimum")))
+      // "exclusiveMinimum": true makes "minimum" exclusive; a number is its own bound.
+      auto lExclusive = [&](std::u16string_view aKey) {
+        TozkObjectJSON* lFlag = lBound(aKey);
+        return lFlag && lFlag->JSONType() == ozkJSONBoolean && Text(*lFlag) == u"true";
+      };
+      if (lBound(u"minimum") &&
+          (lExclusive(u"exclusiveMinimum") ? lNumber <= Number(*lBound(u"minimum"))
+                                           : lNumber < Number(*lBound(u"minimum"))))
         aFaults.push_back(aPath + ": below the minimum");
-      if (lBound(u"maximum") && lNumber > Number(*lBound(u"maximum")))
+      if (lBound(u"maximum") &&
+          (lExclusive(u"exclusiveMaximum") ? lNumber >= Number(*lBound(u"maximum"))
+                                           : lNumber > Number(*lBound(u"maximum"))))
         aFaults.push_back(aPath + ": above the maximum");
+      for (std::u16string_view lKey : {u"exclusiveMinimum", u"exclusiveMaximum"}) {
+        TozkObjectJSON* lNumeric = lBound(lKey);
+        if (!lNumeric || lNumeric->JSONType() != ozkJSONNumber) continue;
+        if (lKey == u"exclusiveMinimum" ? lNumber <= Number(*lNumeric)
+                                        : lNumber >= Number(*lNumeric))
+          aFaults.push_back(aPath + (lKey == u"exclusiveMinimum" ? ": not above the minimum"
+                                                                 : ": not below the maximum"));
+      }
     }
   }
 
   TozkJSON FDoc;
   TozkJSON* FSchemas = nullptr;
+  mutable const TozkJSON* FRecursiveAnchor = nullptr;
 };
 
 } // namespace ozktest
