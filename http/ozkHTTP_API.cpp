@@ -4,6 +4,7 @@
 
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
+#include "http/ozkHTTPSecrets.h"
 #include "net/ozkIdGlobal.h"
 
 namespace {
@@ -61,7 +62,10 @@ bool IsConnectionLost(const Exception& E) {
 } // namespace
 
 TozkHTTPAPI_client::TozkHTTPAPI_client(TComponent* AOwner) : TozkHTTPComponentClient_Base(AOwner) {
-  TLSOptions().SetVersion(tls1_2);
+  // TLS 1.3 where the server has it (a shorter handshake, and sessions that resume), TLS 1.2
+  // where it has not.
+  TLSOptions().SetVersion(tls1_3);
+  TLSOptions().OpenSSL_Options().SetVersionMin(tls1_2);
   // The API key goes to whoever answers: the server must prove who it is.
   TLSOptions().SetVerifyCertificate(true);
   TLSOptions().SetVerifyDepth(10);
@@ -133,8 +137,7 @@ std::unique_ptr<TozkIdHTTP> TozkHTTPAPI_client::MakeClient(const TStringList* aH
 void TozkHTTPAPI_client::Configure(TozkIdHTTP& aHTTP, const TStringList* aHeaders) {
   aHTTP.SetReadTimeout(FReadTimeout);
   aHTTP.SetConnectTimeout(FConnectTimeout);
-  aHTTP.SetLog(FLog);
-  aHTTP.LogOptions().SetFileName(FLogFileName);
+  AttachLog(aHTTP);
   TIdHTTPRequest& request = aHTTP.Request();
   request.CustomHeaders().SetText(aHeaders ? aHeaders->Text() : std::u16string());
   // A kept client still holds what the previous call set on its request.
@@ -148,6 +151,31 @@ void TozkHTTPAPI_client::Configure(TozkIdHTTP& aHTTP, const TStringList* aHeader
   }
   // No status line yet: the failure of this call can tell whether an answer had begun.
   aHTTP.Response().SetResponseText(u"");
+}
+
+void TozkHTTPAPI_client::AttachLog(TozkIdHTTP& aHTTP) {
+  // The client's own writer stays off: a writer per client (a fresh client per call) would
+  // start its rotation count anew with every call.
+  aHTTP.SetLog(false);
+  if (FLogWriter && (!FLog || FLogWriter->Filename() != FLogFileName)) {
+    // Every client that holds the writer lets go of it before it goes.
+    if (FKept) FKept->SetIntercept(nullptr);
+    aHTTP.SetIntercept(nullptr);
+    FLogWriter.reset();
+  }
+  if (!FLog) return;
+  if (!FLogWriter) {
+    // Opened before it is kept: a file that cannot be opened fails this call, and the next
+    // call tries again.
+    auto writer = std::make_unique<TozkIdLogFileBase>();
+    writer->SetFilename(FLogFileName);
+    writer->SetReplaceCRLF(false);
+    writer->SetActive(true);
+    FLogWriter = std::move(writer);
+  }
+  FLogWriter->SetMaxFileSize(FLogMaxFileSize);
+  FLogWriter->SetMaxFiles(FLogMaxFiles);
+  aHTTP.SetIntercept(FLogWriter.get());
 }
 
 void TozkHTTPAPI_client::RecordAnswer(TozkIdHTTP& aHTTP) {
@@ -217,8 +245,14 @@ TozkHTTPAPI_client::Run(const TStringList* aHeaders,
     try {
       return Attempt(aHeaders, ARequest);
     } catch (EIdHTTPProtocolException& e) {
-      e.SetMessage(e.Message() + u". " + e.ErrorMessage());
-      DoProtocolError(e);
+      // A server that echoes the key or the token in its error puts it into a message that
+      // people read; the request's own credential lines say what to hide.
+      TozkHTTPSecrets secrets;
+      if (aHeaders) secrets.AddFromHeaders(*aHeaders);
+      const std::u16string body = secrets.Mask(e.ErrorMessage());
+      EIdHTTPProtocolException masked(e.ErrorCode(),
+                                      secrets.Mask(e.Message()) + u". " + body, body);
+      DoProtocolError(masked);
     }
   } catch (Exception& e) {
     if (!OnHTTPAPIException) throw;
