@@ -250,8 +250,8 @@ TozkHTTPAPI_client::Run(const TStringList* aHeaders,
       TozkHTTPSecrets secrets;
       if (aHeaders) secrets.AddFromHeaders(*aHeaders);
       const std::u16string body = secrets.Mask(e.ErrorMessage());
-      EIdHTTPProtocolException masked(e.ErrorCode(),
-                                      secrets.Mask(e.Message()) + u". " + body, body);
+      EIdHTTPProtocolException masked(e.ErrorCode(), secrets.Mask(e.Message()) + u". " + body,
+                                      body);
       DoProtocolError(masked);
     }
   } catch (Exception& e) {

@@ -326,7 +326,8 @@ TEST(HTTPAPI, TrafficLogRotatesAcrossCalls) {
     api.SetLogFileName(U16(log));
     api.SetLogMaxFileSize(1500);
     api.SetLogMaxFiles(2);
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(api.Get(URL(server, u"/v1/models")), U16(std::string(300, 'x')));
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(api.Get(URL(server, u"/v1/models")), U16(std::string(300, 'x')));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/openai.1.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/openai.2.txt"));
     for (const char* name : {"/openai.txt", "/openai.1.txt"})
