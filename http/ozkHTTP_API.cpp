@@ -49,6 +49,21 @@ class TBoundedMemoryStream : public TMemoryStream {
   int64_t FMax;
 };
 
+// Closes the traffic log's file when a call ends, however it ends: the file is locked while it
+// is open, and another process (a second window) writes the same log between our calls.
+class TLogFileScope {
+ public:
+  explicit TLogFileScope(std::unique_ptr<TozkIdLogFileBase>& AWriter) : FWriter(AWriter) {}
+  ~TLogFileScope() {
+    if (FWriter) FWriter->SetActive(false);
+  }
+  TLogFileScope(const TLogFileScope&) = delete;
+  TLogFileScope& operator=(const TLogFileScope&) = delete;
+
+ private:
+  std::unique_ptr<TozkIdLogFileBase>& FWriter; // the executor's, which may change in the call
+};
+
 // The failures of a connection that the server closed or reset under a request.
 bool IsConnectionLost(const Exception& E) {
   if (dynamic_cast<const EIdConnClosedGracefully*>(&E)) return true;
@@ -71,7 +86,9 @@ TozkHTTPAPI_client::TozkHTTPAPI_client(TComponent* AOwner) : TozkHTTPComponentCl
   TLSOptions().SetVerifyDepth(10);
 }
 
-TozkHTTPAPI_client::~TozkHTTPAPI_client() = default;
+TozkHTTPAPI_client::~TozkHTTPAPI_client() {
+  DropKept();
+}
 
 TozkIdHTTPTLS_Options& TozkHTTPAPI_client::TLSOptions() {
   if (!FTLSOptions) FTLSOptions = std::make_unique<TozkIdHTTPTLS_Options>();
@@ -80,7 +97,21 @@ TozkIdHTTPTLS_Options& TozkHTTPAPI_client::TLSOptions() {
 
 void TozkHTTPAPI_client::SetKeepAlive(bool aValue) {
   FKeepAlive = aValue;
-  if (!aValue) FKept.reset();
+  if (!aValue) DropKept();
+}
+
+void TozkHTTPAPI_client::DropKept() {
+  if (!FKept) return;
+  // The kept connection's close belongs in the log like every other one, though no call runs.
+  if (FLogWriter && FKept->Connected()) {
+    try {
+      FLogWriter->SetActive(true);
+    } catch (const Exception&) {
+      // The record of the close is lost; the connection closes all the same.
+    }
+  }
+  FKept.reset();
+  if (FLogWriter) FLogWriter->SetActive(false);
 }
 
 TozkHTTPAPI_client::TRequestScope::TRequestScope(TozkHTTPAPI_client& aClient, int aTimeout)
@@ -165,14 +196,12 @@ void TozkHTTPAPI_client::AttachLog(TozkIdHTTP& aHTTP) {
   }
   if (!FLog) return;
   if (!FLogWriter) {
-    // Opened before it is kept: a file that cannot be opened fails this call, and the next
-    // call tries again.
-    auto writer = std::make_unique<TozkIdLogFileBase>();
-    writer->SetFilename(FLogFileName);
-    writer->SetReplaceCRLF(false);
-    writer->SetActive(true);
-    FLogWriter = std::move(writer);
+    FLogWriter = std::make_unique<TozkIdLogFileBase>();
+    FLogWriter->SetFilename(FLogFileName);
+    FLogWriter->SetReplaceCRLF(false);
   }
+  // A file that cannot be opened fails this call; the next call tries again.
+  if (!FLogWriter->Active()) FLogWriter->SetActive(true);
   FLogWriter->SetMaxFileSize(FLogMaxFileSize);
   FLogWriter->SetMaxFiles(FLogMaxFiles);
   aHTTP.SetIntercept(FLogWriter.get());
@@ -241,6 +270,7 @@ std::u16string
 TozkHTTPAPI_client::Run(const TStringList* aHeaders,
                         const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest) {
   TRequestScope scope(*this);
+  TLogFileScope logFile(FLogWriter);
   try {
     try {
       return Attempt(aHeaders, ARequest);

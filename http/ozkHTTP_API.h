@@ -22,8 +22,9 @@
 // takes a choice of several versions for TLS 1.2 alone.
 //
 // The traffic log (Log, LogFileName) is written by one writer that the executor keeps while
-// the log is on and the file name stays, so that its rotation (LogMaxFileSize, LogMaxFiles)
-// counts every call's records.
+// the log is on and the file name stays, with its rotation (LogMaxFileSize, LogMaxFiles). Its
+// file is open (and locked) only while a call runs, so that another process, a second window
+// say, can write the same log between the calls.
 #pragma once
 
 #include <functional>
@@ -188,9 +189,11 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
                          const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest);
   // Keeps the head of the answer that aHTTP got (or forgets the last one when none came).
   void RecordAnswer(TozkIdHTTP& aHTTP);
-  // Attaches the executor's traffic-log writer to aHTTP (opening it first when needed), or
-  // detaches and closes it when the log is off.
+  // Attaches the executor's traffic-log writer to aHTTP and opens its file, or detaches and
+  // frees it when the log is off.
   void AttachLog(TozkIdHTTP& aHTTP);
+  // Frees the kept client, its close logged.
+  void DropKept();
 
   bool FLog = false;
   std::u16string FLogFileName;

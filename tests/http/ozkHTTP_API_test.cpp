@@ -336,6 +336,33 @@ TEST(HTTPAPI, TrafficLogRotatesAcrossCalls) {
   }
 }
 
+// The executor held its log file open (and locked) between calls: a second window writing the
+// same log failed every request with "Cannot open file".
+TEST(HTTPAPI, TwoExecutorsTakeTurnsOnOneTrafficLog) {
+  ozktest::TTestTempDir dir;
+  const std::string log = dir.Path() + "/openai.txt";
+  TTestScriptedServer server([](TTestPeerConnection& c) {
+    while (c.ReadUntil("\r\n\r\n", 3000) && c.Send(Response("200 OK", {}, "ok"))) {
+    }
+  });
+  TozkHTTPAPI_client first;
+  TozkHTTPAPI_client second;
+  for (TozkHTTPAPI_client* api : {&first, &second}) {
+    api->SetReadTimeout(3000);
+    api->SetKeepAlive(true);
+    api->SetLog(true);
+    api->SetLogFileName(U16(log));
+  }
+  EXPECT_EQ(first.Get(URL(server, u"/one")), u"ok");
+  EXPECT_EQ(second.Get(URL(server, u"/two")), u"ok");
+  EXPECT_EQ(first.Get(URL(server, u"/three")), u"ok");
+  first.SetKeepAlive(false); // its kept connection's close is logged too
+  const std::string text = ReadFile(log);
+  for (const char* path : {"GET /one ", "GET /two ", "GET /three "})
+    EXPECT_NE(text.find(path), std::string::npos) << path;
+  EXPECT_NE(text.find("Stat Disconnected."), std::string::npos);
+}
+
 namespace {
 
 class TFakeTokenSource : public TozkHTTPTokenSource {
