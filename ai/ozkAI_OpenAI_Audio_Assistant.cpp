@@ -12,6 +12,7 @@
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
+#include "openai/ozkHTTP_API_OpenAI_Errors.h"
 
 std::u16string EscapePlainMember(const std::u16string& aText) {
   std::u16string lText = EscapeJSONString(aText);
@@ -143,8 +144,32 @@ void TozkAI_OpenAI_Assistant::DoPollPause(uint32_t aMilliseconds) {
   SleepMilliseconds(aMilliseconds);
 }
 
+namespace {
+
+// The longest pause that a server's hint may ask for: a hint is the server's word, and a wait
+// must not stop for hours on it where the caller's time-out does not bound it.
+constexpr uint32_t cMaxPollHint = 60000;
+
+// The "openai-poll-after-ms" hint of an answer: milliseconds, or 0 when it gives none that can
+// be used (missing, not a whole number, 0, which would poll without a pause, or above the cap).
+uint32_t PollAfterHint(const TStringList& aHeaders) {
+  const std::u16string lValue = Trim(HeaderLineValue(aHeaders, u"openai-poll-after-ms"));
+  if (lValue.empty() || lValue.size() > 9) return 0;
+  uint32_t lHint = 0;
+  for (char16_t c : lValue) {
+    if (c < u'0' || c > u'9') return 0;
+    lHint = lHint * 10 + static_cast<uint32_t>(c - u'0');
+  }
+  return lHint <= cMaxPollHint ? lHint : 0;
+}
+
+} // namespace
+
 uint32_t TozkAI_OpenAI_Assistant::DoNextPollPause(uint32_t aScheduled) {
-  return aScheduled;
+  // The answer before this pause is the run's creation or its last status read.
+  if (!HasOpenAI()) return aScheduled;
+  const uint32_t lHint = PollAfterHint(GetOpenAI()->LastResponseHeaders());
+  return lHint > 0 ? lHint : aScheduled;
 }
 
 std::unique_ptr<TozkOpenAIClass_Run>

@@ -287,8 +287,10 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   // pauses instead of sleeping.
   virtual void DoPollPause(uint32_t aMilliseconds);
   // The pause to make before the next status poll, given the one the schedule would make (50,
-  // then doubling up to 1000 milliseconds). The place for a hint of the server on when to ask
-  // again; the schedule stays where no hint comes.
+  // then doubling up to 1000 milliseconds): what the last answer (the run's creation or its
+  // last status read) asks for in its "openai-poll-after-ms" header, as the service's own
+  // clients do, from 1 to 60000 milliseconds; the schedule's pause where no such hint came.
+  // The wait still never pauses past its time-out.
   virtual uint32_t DoNextPollPause(uint32_t aScheduled);
 
  private:

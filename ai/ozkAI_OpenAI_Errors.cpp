@@ -6,7 +6,9 @@
 
 #include "base/ozkText.h"
 #include "http/ozkIdHTTP.h"
+#include "net/ozkIdAbort.h"
 #include "net/ozkIdException.h"
+#include "net/ozkIdStack.h"
 
 namespace {
 
@@ -26,6 +28,16 @@ std::u16string FullPathOf(const std::u16string& aFileName) {
 
 } // namespace
 
+bool IsNothingAnswers(const EIdSocketError& aError) {
+  const int lErr = aError.LastError();
+  const bool lUnanswered = lErr == Id_WSAECONNREFUSED || lErr == Id_WSAETIMEDOUT ||
+                           lErr == Id_WSAEHOSTUNREACH || lErr == Id_WSAENETUNREACH ||
+                           lErr == Id_WSAEHOSTDOWN;
+  // A time-out on a connection that was made carries the same number but no address: only the
+  // connect's failure is said with it.
+  return lUnanswered && aError.Message().find(u"Nothing answers at ") != std::u16string::npos;
+}
+
 std::u16string ServerOf(const TozkHTTPOpenAI_Options& aOptions) {
   if (aOptions.Provider() == oapvAzure) return aOptions.AzureOptions().EffectiveEndpoint();
   return aOptions.BaseURL();
@@ -36,6 +48,15 @@ std::u16string DescribeCurrentError(const TozkHTTPOpenAI_Options& aOptions) {
     throw;
   } catch (const EIdHTTPProtocolException& e) {
     return OneLine(u"The server at " + ServerOf(aOptions) + u" answered: " + e.Message());
+  } catch (const EIdRequestAborted& e) {
+    // A deadline or a cancel: the connection may well have been made.
+    return OneLine(u"The request to the server at " + ServerOf(aOptions) + u" ended: " +
+                   e.Message());
+  } catch (const EIdSocketError& e) {
+    // The road already says which address nothing answers at; the base URL in front of it
+    // would say it twice.
+    if (IsNothingAnswers(e)) return OneLine(e.Message());
+    return OneLine(u"No connection to the server at " + ServerOf(aOptions) + u": " + e.Message());
   } catch (const EIdException& e) {
     return OneLine(u"No connection to the server at " + ServerOf(aOptions) + u": " + e.Message());
   } catch (const EStreamError& e) {

@@ -6,11 +6,17 @@
 
 #include "openai/ozkHTTP_API_OpenAI.h"
 
+// Whether a connect failed because nothing answers at the server's address (refused, timed out,
+// no route), with the road's message that names the address.
+bool IsNothingAnswers(const EIdSocketError& aError);
+
 // The server that aOptions send requests to: the base URL, or the Azure resource's endpoint.
 std::u16string ServerOf(const TozkHTTPOpenAI_Options& aOptions);
 
 // The exception being handled, described for a user of a component with aOptions; call it only
 // inside a catch block. An error answer names the server that gave it, a connection or TLS
-// failure the server that could not be reached, a traffic log that cannot be written its file;
+// failure the server that could not be reached (a connection that nothing answers keeps the
+// road's message, which names the address), a request past its deadline or cancelled the
+// server it was sent to, a traffic log that cannot be written its file;
 // other errors keep their own message. Line breaks become spaces.
 std::u16string DescribeCurrentError(const TozkHTTPOpenAI_Options& aOptions);

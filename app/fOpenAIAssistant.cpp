@@ -1,11 +1,16 @@
 #include "app/fOpenAIAssistant.h"
 
+#include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <sys/stat.h>
 
 #include "ai/ozkAI_OpenAI_Errors.h"
+#include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkFileUtils.h"
 #include "base/ozkText.h"
 #include "http/ozkIdHTTP.h"
+#include "net/ozkIdException.h"
 
 namespace {
 
@@ -37,6 +42,12 @@ std::u16string MessageOfCurrentException() {
 constexpr char16_t ResponsesSuggestion[] =
     u"The service no longer offers the Assistants API to this key: choose \"Responses\" as the "
     u"API on the configuration tab and create the assistant again.";
+
+// Added to the error box when nothing answers at a loopback base URL: the bundled service that
+// scripts/run started has stopped (it ends with the window it was started for).
+constexpr char16_t LocalServiceStopped[] =
+    u"The bundled local service is not running any more: close this window and start both "
+    u"again with scripts/run.";
 
 // A piece of a streamed answer with its line breaks as CR LF, like the log's other entries.
 std::u16string WithCRLF(const std::u16string& aText) {
@@ -80,18 +91,20 @@ std::u16string AsTyped(const std::u16string& aWholeText) {
 } // namespace
 
 TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
-                                         std::u16string aSettingsFileName)
+                                         std::u16string aSettingsFileName,
+                                         std::u16string aTrafficLogFileName)
     : FView(aView), FSettingsFileName(std::move(aSettingsFileName)),
+      FTrafficLogFileName(std::move(aTrafficLogFileName)),
       FAssistantComponent(std::make_unique<TozkAIOpenAIAssistant>()) {
   TozkHTTPOpenAI_Options& o = FAssistantComponent->OpenAIOptions();
   o.SetProvider(oapvOpenAI);
   o.AzureOptions().SetAPIVersion(u"2024-05-15");
   o.HttpOptions().SetReadTimeout(0);
   o.LogOptions().SetEnabled(true);
-  o.LogOptions().SetFileName(u"openai.txt");
-  o.RetryOptions().SetEnabled(false);
-  o.RetryOptions().SetRetries(3);
-  o.RetryOptions().SetWait(10000);
+  o.LogOptions().SetFileName(FTrafficLogFileName.empty() ? u"openai.txt" : FTrafficLogFileName);
+  // The backoff policy of the service's own clients, a kept connection, a connect time-out and
+  // a deadline per request, so that one silent server cannot hold the window for ever.
+  UseFrontEndDefaults(o);
   TozkAI_OpenAI_Assistant_Options& a = FAssistantComponent->AssistantOptions();
   a.Tools().FileSearch().SetEnabled(false);
   a.Tools().CodeInterpreter().SetEnabled(false);
@@ -109,6 +122,7 @@ TFRMOpenAIAssistant::~TFRMOpenAIAssistant() = default;
 void TFRMOpenAIAssistant::FormCreate() {
   try {
     LoadSettings();
+    MakeTrafficLogFolder();
     if (!FView.GetText(afAPIKey).empty()) {
       FView.ShowTab(atLog);
       SetupAssistant();
@@ -139,16 +153,44 @@ std::u16string TFRMOpenAIAssistant::CurrentErrorText(bool aDescribed) const {
   std::u16string text =
       aDescribed ? FAssistantComponent->DescribeCurrentError() : MessageOfCurrentException();
   bool retired = false;
+  bool localStopped = false;
   try {
     throw;
   } catch (const EIdHTTPProtocolException& e) {
     retired = (e.ErrorCode() == 404 || e.ErrorCode() == 410) &&
               FAssistantComponent->Capabilities().ServiceAssistant &&
               Trim(FView.GetText(afBaseURL)).empty();
+  } catch (const EIdSocketError& e) {
+    localStopped =
+        IsNothingAnswers(e) && IsLoopbackURL(FAssistantComponent->OpenAIOptions().BaseURL());
   } catch (...) {
   }
   if (retired) text += u"\r\n\r\n" + std::u16string(ResponsesSuggestion);
+  if (localStopped) text += u"\r\n\r\n" + std::u16string(LocalServiceStopped);
   return text;
+}
+
+void TFRMOpenAIAssistant::MakeTrafficLogFolder() {
+  if (FTrafficLogFileName.empty()) return;
+  const std::filesystem::path folder =
+      std::filesystem::path(UTF16ToUTF8(FTrafficLogFileName)).parent_path();
+  if (folder.empty()) return;
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) {
+    std::filesystem::create_directories(folder.parent_path(), error);
+    // The log holds the conversation: a new folder is its owner's alone.
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+      error = std::error_code(errno, std::generic_category());
+    else
+      error.clear();
+  }
+  if (error || !std::filesystem::is_directory(folder, error)) {
+    // Without the folder every request would fail on the log: the window works without it.
+    FAssistantComponent->OpenAIOptions().LogOptions().SetEnabled(false);
+    const std::string reason = error ? error.message() : std::string("it is not a folder");
+    throw Exception(u"The traffic log's folder \"" + UTF8ToUTF16(folder.string()) +
+                    u"\" cannot be created: " + UTF8ToUTF16(reason) + u". The traffic log is off.");
+  }
 }
 
 TozkAI_OpenAI_API TFRMOpenAIAssistant::SelectedAPI() const {
@@ -325,4 +367,38 @@ void TFRMOpenAIAssistant::LogSetUp(bool aCreated, bool aSearchLost) {
 std::u16string SettingsFileNameFor(const std::u16string& aExecutablePath) {
   const std::u16string ext = ExtractFileExt(aExecutablePath);
   return aExecutablePath.substr(0, aExecutablePath.size() - ext.size()) + u".ini";
+}
+
+std::u16string TrafficLogFileNameFor(const char* aStateHome, const char* aHome) {
+  // A relative XDG_STATE_HOME is to be ignored (the base-directory rules).
+  std::string folder;
+  if (aStateHome && aStateHome[0] == '/')
+    folder = aStateHome;
+  else if (aHome && aHome[0] != '\0')
+    folder = std::string(aHome) + "/.local/state";
+  else
+    return std::u16string();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return UTF8ToUTF16(folder) + u"/ozk-assistant/openai.txt";
+}
+
+bool IsLoopbackURL(const std::u16string& aBaseURL) {
+  const std::u16string trimmed = Trim(aBaseURL);
+  std::u16string_view url = trimmed;
+  const size_t scheme = url.find(u"://");
+  if (scheme != std::u16string_view::npos) url.remove_prefix(scheme + 3);
+  url = url.substr(0, url.find_first_of(u"/?#"));
+  if (const size_t at = url.rfind(u'@'); at != std::u16string_view::npos) url.remove_prefix(at + 1);
+  if (url.starts_with(u"[")) return url.substr(0, url.find(u']') + 1) == u"[::1]";
+  const std::u16string_view host = url.substr(0, url.find(u':'));
+  if (SameText(host, u"localhost")) return true;
+  if (!host.starts_with(u"127.")) return false;
+  int dots = 0;
+  for (char16_t c : host) {
+    if (c == u'.')
+      ++dots;
+    else if (c < u'0' || c > u'9')
+      return false;
+  }
+  return dots == 3;
 }

@@ -21,15 +21,19 @@
 class TFRMOpenAIAssistant {
  public:
   // aSettingsFileName: the INI file that the settings are read from and written to (normally
-  // SettingsFileNameFor the executable).
-  TFRMOpenAIAssistant(IOpenAIAssistantView& aView, std::u16string aSettingsFileName);
+  // SettingsFileNameFor the executable). aTrafficLogFileName: where the traffic log goes (the
+  // program gives TrafficLogFileNameFor its environment); its folder is made by FormCreate.
+  // Empty: "openai.txt" in the working folder, and no folder is made.
+  TFRMOpenAIAssistant(IOpenAIAssistantView& aView, std::u16string aSettingsFileName,
+                      std::u16string aTrafficLogFileName = std::u16string());
   ~TFRMOpenAIAssistant();
   TFRMOpenAIAssistant(const TFRMOpenAIAssistant&) = delete;
   TFRMOpenAIAssistant& operator=(const TFRMOpenAIAssistant&) = delete;
 
-  // Loads the settings and, with an API key, sets up the assistant. Any error is shown as
-  // "Initialization error: " and what failed where, and the window stays open on the
-  // configuration tab, where the settings are mended.
+  // Loads the settings, makes the traffic log's folder and, with an API key, sets up the
+  // assistant. Any error is shown as "Initialization error: " and what failed where, and the
+  // window stays open on the configuration tab, where the settings are mended. A folder that
+  // cannot be made switches the traffic log off, so that the window still works.
   void FormCreate();
   // Saves the settings; raises "Unable to write to %s" when the file cannot be written.
   void FormDestroy();
@@ -65,11 +69,14 @@ class TFRMOpenAIAssistant {
   // The error box's text for the exception being handled: its message, or with aDescribed
   // what failed and where in plain words (start-up). A 404 or 410 of a call for an assistant of
   // the service on the public origin (no base URL) gets a sentence suggesting the Responses
-  // choice.
+  // choice; a connection that nothing answers on a loopback base URL (the bundled local
+  // service) one that says how to start the service again.
   std::u16string CurrentErrorText(bool aDescribed = false) const;
   // The status lines of a set-up: what the assistant and its thread are, and a file search
   // that the server took away (aSearchLost: it has no vector stores).
   void LogSetUp(bool aCreated, bool aSearchLost);
+  // Makes the folder of a traffic log given to the constructor (mode 0700 where it is new).
+  void MakeTrafficLogFolder();
   void RefreshVectorStoreFiles();
   void AddLog(const std::u16string& aText);
   void LoadSettings();
@@ -77,6 +84,7 @@ class TFRMOpenAIAssistant {
 
   IOpenAIAssistantView& FView;
   std::u16string FSettingsFileName;
+  std::u16string FTrafficLogFileName;
   std::unique_ptr<TozkAIOpenAIAssistant> FAssistantComponent;
   TozkOpenAIClass_Assistant* FAssistant = nullptr;
   TozkOpenAIClass_Thread* FThread = nullptr;
@@ -93,3 +101,12 @@ class TFRMOpenAIAssistant {
 // The settings file of an executable: its path with the extension replaced by ".ini", or
 // ".ini" appended when the name has none.
 std::u16string SettingsFileNameFor(const std::u16string& aExecutablePath);
+
+// The traffic log of the program: "ozk-assistant/openai.txt" in the user's state folder, which
+// is aStateHome (the value of XDG_STATE_HOME) when that is an absolute path, else
+// aHome + "/.local/state". Empty (the controller's default then) when neither gives a folder.
+// Either argument may be null (the variable is not set).
+std::u16string TrafficLogFileNameFor(const char* aStateHome, const char* aHome);
+
+// Whether aBaseURL names this machine's loopback interface (localhost, 127.x.y.z or [::1]).
+bool IsLoopbackURL(const std::u16string& aBaseURL);

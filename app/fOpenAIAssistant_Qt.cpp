@@ -157,6 +157,7 @@ QFont MonospaceFont() {
 }
 
 TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFileName,
+                                                     std::u16string aTrafficLogFileName,
                                                      QWidget* aParent)
     : QWidget(aParent) {
   setObjectName(QStringLiteral("FRMOpenAIAssistant"));
@@ -176,7 +177,8 @@ TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFil
   root->addWidget(BuildMessageArea(), 0);
   resize(ClientWidth, ClientHeight);
 
-  FController = std::make_unique<TFRMOpenAIAssistant>(*this, std::move(aSettingsFileName));
+  FController = std::make_unique<TFRMOpenAIAssistant>(*this, std::move(aSettingsFileName),
+                                                      std::move(aTrafficLogFileName));
   connect(btnSendMessage, &QPushButton::clicked, this,
           [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick); });
   connect(btnCreateAssistant, &QPushButton::clicked, this,

@@ -27,7 +27,10 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
  public:
   // Builds the controls with their initial contents; the settings are not read until
   // Controller().FormCreate().
-  explicit TFRMOpenAIAssistantWindow(std::u16string aSettingsFileName, QWidget* aParent = nullptr);
+  // aTrafficLogFileName: see TFRMOpenAIAssistant (empty: "openai.txt" in the working folder).
+  explicit TFRMOpenAIAssistantWindow(std::u16string aSettingsFileName,
+                                     std::u16string aTrafficLogFileName = std::u16string(),
+                                     QWidget* aParent = nullptr);
   ~TFRMOpenAIAssistantWindow() override;
 
   TFRMOpenAIAssistant& Controller() { return *FController; }

@@ -1,6 +1,9 @@
 // ozk-assistant: creates the one window, loads its settings (next to the executable), runs the
-// event loop and saves the settings when the window goes away.
+// event loop and saves the settings when the window goes away. The traffic log goes to the
+// user's state folder ($XDG_STATE_HOME/ozk-assistant/openai.txt, by default under
+// ~/.local/state), not into whatever folder the program was started in.
 #include <QApplication>
+#include <cstdlib>
 
 #include "app/fOpenAIAssistant_Qt.h"
 
@@ -9,7 +12,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QStringLiteral("ozk-assistant"));
 
   TFRMOpenAIAssistantWindow window(
-      SettingsFileNameFor(QCoreApplication::applicationFilePath().toStdU16String()));
+      SettingsFileNameFor(QCoreApplication::applicationFilePath().toStdU16String()),
+      TrafficLogFileNameFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
   window.Controller().FormCreate();
   int rc = 1;
   if (!window.Terminated()) {

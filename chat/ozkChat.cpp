@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkText.h"
 
 namespace {
@@ -28,6 +29,9 @@ const char* const cUsage =
     "  --file PATH           upload PATH into the vector store and search it (repeatable)\n"
     "  --vector-store NAME   the vector store of --file (default: ozkVectorStore)\n"
     "  --ca-file PATH        extra trusted root certificates (PEM)\n"
+    "  --timeout SECONDS     each request's deadline, retries included (default: 600)\n"
+    "  --retries N           repetitions of a request that failed on a connection, a time-out,\n"
+    "                        a conflict, a rate limit or a server error (default: 2)\n"
     "  --verbose             status lines on the standard error\n"
     "  --help                this text\n"
     "\n"
@@ -47,6 +51,29 @@ void NeedReadable(const std::u16string& aPath, const char* aWhat) {
   if (!lFile)
     throw Exception(UTF8ToUTF16(std::string("cannot read ") + aWhat + " \"") + aPath + u"\"");
 }
+
+// A whole number from aMin to aMax, or a usage error that names the option.
+int WholeNumber(const std::string& aName, const std::u16string& aValue, int aMin, int aMax,
+                const char* aWhat) {
+  long long lNumber = 0;
+  bool lValid = !aValue.empty() && aValue.size() <= 10;
+  for (char16_t c : aValue) {
+    if (c < u'0' || c > u'9') {
+      lValid = false;
+      break;
+    }
+    lNumber = lNumber * 10 + (c - u'0');
+  }
+  if (!lValid || lNumber < aMin || lNumber > aMax)
+    throw EozkChatUsage(UTF8ToUTF16(aName + " must be " + aWhat + " from " + std::to_string(aMin) +
+                                    " to " + std::to_string(aMax) + ", not \"") +
+                        aValue + u"\"");
+  return static_cast<int>(lNumber);
+}
+
+// The longest --timeout: its milliseconds must fit the request deadline's int.
+constexpr int cMaxTimeoutSeconds = 2000000;
+constexpr int cMaxRetries = 100;
 
 } // namespace
 
@@ -104,6 +131,11 @@ TozkChatOptions ParseChatArguments(const std::vector<std::string>& aArgs,
       lOptions.VectorStore = lValue();
     } else if (lName == "--ca-file") {
       lOptions.CAFile = lValue();
+    } else if (lName == "--timeout") {
+      lOptions.TimeoutSeconds =
+          WholeNumber(lName, lValue(), 1, cMaxTimeoutSeconds, "a whole number of seconds");
+    } else if (lName == "--retries") {
+      lOptions.Retries = WholeNumber(lName, lValue(), 0, cMaxRetries, "a whole number");
     } else {
       throw EozkChatUsage(UTF8ToUTF16("unknown option " + lName + " (see --help)"));
     }
@@ -153,6 +185,9 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
     lClient.SetApiKey(lOptions.ApiKey);
     if (!lOptions.BaseURL.empty()) lClient.SetBaseURL(lOptions.BaseURL);
     lClient.LogOptions().SetEnabled(false);
+    UseFrontEndDefaults(lClient);
+    lClient.HttpOptions().SetRequestTimeout(lOptions.TimeoutSeconds * 1000);
+    lClient.RetryOptions().SetRetries(lOptions.Retries);
     if (!lOptions.CAFile.empty())
       lAssistant.OnCreateOpenAI = [&lOptions](TozkHTTP_API_OpenAI& aClient) {
         aClient.TLSOptions().SetRootCertFile(lOptions.CAFile);

@@ -10,6 +10,9 @@
 // "[n] FILENAME" per cited file. An error is one line "ozk-chat: " and its message on the
 // standard error, with exit status 1; a usage error exits with 2. Nothing else goes to the
 // standard error unless --verbose asks for the status lines.
+//
+// Requests go as the window sends them (see UseFrontEndDefaults): one kept connection, retried
+// with backoff, bounded by a deadline; --timeout and --retries change the last two.
 #pragma once
 
 #include <iosfwd>
@@ -27,6 +30,10 @@ struct TozkChatOptions {
   std::vector<std::u16string> Files;
   std::u16string VectorStore = u"ozkVectorStore";
   std::u16string CAFile;
+  // Each request's deadline, its retries and their pauses included.
+  int TimeoutSeconds = 600;
+  // Repetitions of a request that failed in a way the service's own clients repeat.
+  int Retries = 2;
   bool Help = false;
   bool Verbose = false;
   // The words of the message; empty: the messages come from the standard input.

@@ -4,6 +4,7 @@
 
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
+#include "http/ozkHTTPSecrets.h"
 #include "net/ozkIdGlobal.h"
 
 namespace {
@@ -48,6 +49,21 @@ class TBoundedMemoryStream : public TMemoryStream {
   int64_t FMax;
 };
 
+// Closes the traffic log's file when a call ends, however it ends: the file is locked while it
+// is open, and another process (a second window) writes the same log between our calls.
+class TLogFileScope {
+ public:
+  explicit TLogFileScope(std::unique_ptr<TozkIdLogFileBase>& AWriter) : FWriter(AWriter) {}
+  ~TLogFileScope() {
+    if (FWriter) FWriter->SetActive(false);
+  }
+  TLogFileScope(const TLogFileScope&) = delete;
+  TLogFileScope& operator=(const TLogFileScope&) = delete;
+
+ private:
+  std::unique_ptr<TozkIdLogFileBase>& FWriter; // the executor's, which may change in the call
+};
+
 // The failures of a connection that the server closed or reset under a request.
 bool IsConnectionLost(const Exception& E) {
   if (dynamic_cast<const EIdConnClosedGracefully*>(&E)) return true;
@@ -61,13 +77,18 @@ bool IsConnectionLost(const Exception& E) {
 } // namespace
 
 TozkHTTPAPI_client::TozkHTTPAPI_client(TComponent* AOwner) : TozkHTTPComponentClient_Base(AOwner) {
-  TLSOptions().SetVersion(tls1_2);
+  // TLS 1.3 where the server has it (a shorter handshake, and sessions that resume), TLS 1.2
+  // where it has not.
+  TLSOptions().SetVersion(tls1_3);
+  TLSOptions().OpenSSL_Options().SetVersionMin(tls1_2);
   // The API key goes to whoever answers: the server must prove who it is.
   TLSOptions().SetVerifyCertificate(true);
   TLSOptions().SetVerifyDepth(10);
 }
 
-TozkHTTPAPI_client::~TozkHTTPAPI_client() = default;
+TozkHTTPAPI_client::~TozkHTTPAPI_client() {
+  DropKept();
+}
 
 TozkIdHTTPTLS_Options& TozkHTTPAPI_client::TLSOptions() {
   if (!FTLSOptions) FTLSOptions = std::make_unique<TozkIdHTTPTLS_Options>();
@@ -76,7 +97,21 @@ TozkIdHTTPTLS_Options& TozkHTTPAPI_client::TLSOptions() {
 
 void TozkHTTPAPI_client::SetKeepAlive(bool aValue) {
   FKeepAlive = aValue;
-  if (!aValue) FKept.reset();
+  if (!aValue) DropKept();
+}
+
+void TozkHTTPAPI_client::DropKept() {
+  if (!FKept) return;
+  // The kept connection's close belongs in the log like every other one, though no call runs.
+  if (FLogWriter && FKept->Connected()) {
+    try {
+      FLogWriter->SetActive(true);
+    } catch (const Exception&) {
+      // The record of the close is lost; the connection closes all the same.
+    }
+  }
+  FKept.reset();
+  if (FLogWriter) FLogWriter->SetActive(false);
 }
 
 TozkHTTPAPI_client::TRequestScope::TRequestScope(TozkHTTPAPI_client& aClient, int aTimeout)
@@ -133,8 +168,7 @@ std::unique_ptr<TozkIdHTTP> TozkHTTPAPI_client::MakeClient(const TStringList* aH
 void TozkHTTPAPI_client::Configure(TozkIdHTTP& aHTTP, const TStringList* aHeaders) {
   aHTTP.SetReadTimeout(FReadTimeout);
   aHTTP.SetConnectTimeout(FConnectTimeout);
-  aHTTP.SetLog(FLog);
-  aHTTP.LogOptions().SetFileName(FLogFileName);
+  AttachLog(aHTTP);
   TIdHTTPRequest& request = aHTTP.Request();
   request.CustomHeaders().SetText(aHeaders ? aHeaders->Text() : std::u16string());
   // A kept client still holds what the previous call set on its request.
@@ -148,6 +182,29 @@ void TozkHTTPAPI_client::Configure(TozkIdHTTP& aHTTP, const TStringList* aHeader
   }
   // No status line yet: the failure of this call can tell whether an answer had begun.
   aHTTP.Response().SetResponseText(u"");
+}
+
+void TozkHTTPAPI_client::AttachLog(TozkIdHTTP& aHTTP) {
+  // The client's own writer stays off: a writer per client (a fresh client per call) would
+  // start its rotation count anew with every call.
+  aHTTP.SetLog(false);
+  if (FLogWriter && (!FLog || FLogWriter->Filename() != FLogFileName)) {
+    // Every client that holds the writer lets go of it before it goes.
+    if (FKept) FKept->SetIntercept(nullptr);
+    aHTTP.SetIntercept(nullptr);
+    FLogWriter.reset();
+  }
+  if (!FLog) return;
+  if (!FLogWriter) {
+    FLogWriter = std::make_unique<TozkIdLogFileBase>();
+    FLogWriter->SetFilename(FLogFileName);
+    FLogWriter->SetReplaceCRLF(false);
+  }
+  // A file that cannot be opened fails this call; the next call tries again.
+  if (!FLogWriter->Active()) FLogWriter->SetActive(true);
+  FLogWriter->SetMaxFileSize(FLogMaxFileSize);
+  FLogWriter->SetMaxFiles(FLogMaxFiles);
+  aHTTP.SetIntercept(FLogWriter.get());
 }
 
 void TozkHTTPAPI_client::RecordAnswer(TozkIdHTTP& aHTTP) {
@@ -213,12 +270,19 @@ std::u16string
 TozkHTTPAPI_client::Run(const TStringList* aHeaders,
                         const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest) {
   TRequestScope scope(*this);
+  TLogFileScope logFile(FLogWriter);
   try {
     try {
       return Attempt(aHeaders, ARequest);
     } catch (EIdHTTPProtocolException& e) {
-      e.SetMessage(e.Message() + u". " + e.ErrorMessage());
-      DoProtocolError(e);
+      // A server that echoes the key or the token in its error puts it into a message that
+      // people read; the request's own credential lines say what to hide.
+      TozkHTTPSecrets secrets;
+      if (aHeaders) secrets.AddFromHeaders(*aHeaders);
+      const std::u16string body = secrets.Mask(e.ErrorMessage());
+      EIdHTTPProtocolException masked(e.ErrorCode(), secrets.Mask(e.Message()) + u". " + body,
+                                      body);
+      DoProtocolError(masked);
     }
   } catch (Exception& e) {
     if (!OnHTTPAPIException) throw;

@@ -9,11 +9,22 @@
 // call fails with EIdRequestCancelled or EIdRequestDeadline and its connection is closed.
 // An HTTP error status comes back as EIdHTTPProtocolException whose message is the status
 // line, ". " and the response body; OnHTTPAPIException, when set, receives every failure
-// instead and the call returns empty text.
+// instead and the call returns empty text. A server may echo the request's credentials in its
+// error body, and that message ends up in front of people (an error box, a terminal): every
+// secret of the request's credential header lines (see TozkHTTPSecrets) is masked in the
+// message and in ErrorMessage.
 //
 // The TLS defaults verify the server: VerifyCertificate is on with a depth of 10 and the
 // certificate must name the host (set VerifyCertificate to false only for servers whose
-// self-signed certificate cannot be put into RootCertFile).
+// self-signed certificate cannot be put into RootCertFile). They allow TLS 1.2 and 1.3: the
+// client offers 1.3, and a server that has only 1.2 still gets its connection. The OpenSSL
+// options' APIVersion must stay at oslAPI_1_0 for that: at the levels 1.1 and 3.0 the handler
+// takes a choice of several versions for TLS 1.2 alone.
+//
+// The traffic log (Log, LogFileName) is written by one writer that the executor keeps while
+// the log is on and the file name stays, with its rotation (LogMaxFileSize, LogMaxFiles). Its
+// file is open (and locked) only while a call runs, so that another process, a second window
+// say, can write the same log between the calls.
 #pragma once
 
 #include <functional>
@@ -80,6 +91,12 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   void SetLog(bool aValue) { FLog = aValue; }
   const std::u16string& LogFileName() const { return FLogFileName; }
   void SetLogFileName(const std::u16string& aValue) { FLogFileName = aValue; }
+  // The traffic log's rotation (TIdLogFile's MaxFileSize and MaxFiles): bytes a file may hold
+  // before the next one is started (0: one file that grows without limit), and the files kept.
+  int64_t LogMaxFileSize() const { return FLogMaxFileSize; }
+  void SetLogMaxFileSize(int64_t aValue) { FLogMaxFileSize = aValue; }
+  int LogMaxFiles() const { return FLogMaxFiles; }
+  void SetLogMaxFiles(int aValue) { FLogMaxFiles = aValue; }
   // Milliseconds; 0 and -1 both wait without limit.
   int ReadTimeout() const { return FReadTimeout; }
   void SetReadTimeout(int aValue) { FReadTimeout = aValue; }
@@ -172,9 +189,16 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
                          const std::function<std::u16string(TozkIdHTTP&, TStream&)>& ARequest);
   // Keeps the head of the answer that aHTTP got (or forgets the last one when none came).
   void RecordAnswer(TozkIdHTTP& aHTTP);
+  // Attaches the executor's traffic-log writer to aHTTP and opens its file, or detaches and
+  // frees it when the log is off.
+  void AttachLog(TozkIdHTTP& aHTTP);
+  // Frees the kept client, its close logged.
+  void DropKept();
 
   bool FLog = false;
   std::u16string FLogFileName;
+  int64_t FLogMaxFileSize = 0;
+  int FLogMaxFiles = 3;
   int FReadTimeout = 0;
   int FStreamReadTimeout = 30000;
   int FStreamTimeout = 0;
@@ -190,5 +214,7 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   std::u16string FDefaultAccept;
   // Declared before the kept client: the client's handlers hold a pointer to it.
   TIdAbortSignal FAbort;
+  // Declared before the kept client, which records its close into it when it goes.
+  std::unique_ptr<TozkIdLogFileBase> FLogWriter;
   std::unique_ptr<TozkIdHTTP> FKept;
 };

@@ -127,6 +127,8 @@ void TozkHTTP_API_OpenAI_Base::SyncLogOptions() {
     FLogFileName = lLog.FileName();
     FLog = lLog.Enabled();
   }
+  SetLogMaxFileSize(lLog.MaxFileSize());
+  SetLogMaxFiles(lLog.MaxFiles());
 }
 
 std::u16string TozkHTTP_API_OpenAI_Base::RequestURL(const std::u16string& aPath,
@@ -193,7 +195,7 @@ std::u16string TozkHTTP_API_OpenAI_Base::DoPostMultipart(const std::u16string& a
     if (lName == u"file" || lName == u"image")
       lForm.AddFile(lName, lValue);
     else
-      lForm.AddFormField(lName, PercentEncode(lValue));
+      lForm.AddFormField(lName, lValue);
   }
   return DoExecute(u"POST", lURL, lHeaders, std::u16string(), &lForm);
 }

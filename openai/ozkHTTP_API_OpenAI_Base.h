@@ -53,8 +53,9 @@ class TozkHTTP_API_OpenAI_Base : public TozkHTTPAPI_client {
   virtual std::u16string DoGet(const std::u16string& aPath);
   virtual std::u16string DoPost(const std::u16string& aPath, const std::u16string& aBody);
   // aFields is a JSON object: members "file" and "image" name local files sent as file parts,
-  // every other member is a plain field holding PercentEncode of its value. String values are
-  // decoded first, so a path or a text written with EscapeJSONString arrives as it was.
+  // every other member is a plain field holding its value's text, which goes out as its UTF-8
+  // bytes. String values are decoded first, so a path or a text written with EscapeJSONString
+  // arrives as it was.
   virtual std::u16string DoPostMultipart(const std::u16string& aPath,
                                          const std::u16string& aFields);
   virtual std::u16string DoDelete(const std::u16string& aPath);
@@ -70,7 +71,8 @@ class TozkHTTP_API_OpenAI_Base : public TozkHTTPAPI_client {
   // The executor's bounds and connection reuse from HttpOptions.
   void ApplyHttpOptions();
 
-  // Takes LogOptions into the executor's log fields when the switch changed.
+  // Takes LogOptions into the executor's log fields: the file name when the switch changed, the
+  // rotation always.
   void SyncLogOptions();
   // The full URL of aPath for the provider, the Azure "api-version" included.
   std::u16string RequestURL(const std::u16string& aPath, bool aImageSpecialCase);

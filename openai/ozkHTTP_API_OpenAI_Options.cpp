@@ -40,6 +40,8 @@ void TozkHTTPOpenAILog_Options::Assign(const TPersistent& aSource) {
   }
   FEnabled = lSource->FEnabled;
   FFileName = lSource->FFileName;
+  FMaxFileSize = lSource->FMaxFileSize;
+  FMaxFiles = lSource->FMaxFiles;
 }
 
 void TozkHTTPOpenAIRetry_Options::Assign(const TPersistent& aSource) {

@@ -1,6 +1,6 @@
 // Options of the OpenAI REST client: which provider is called (OpenAI or an Azure OpenAI
 // resource), with which credentials and origin, with which read time-out, whether traffic is
-// logged and whether requests answered with an HTTP error status are repeated.
+// logged (and how the log rotates) and which requests are repeated.
 //
 // Every class copies deeply through Assign; a source of any other class fails with
 // "Cannot assign a %s to a %s". Sub-objects are owned by TozkHTTPOpenAI_Options; their setters
@@ -76,10 +76,19 @@ class TozkHTTPOpenAILog_Options : public TPersistent {
   void SetEnabled(bool aValue) { FEnabled = aValue; }
   const std::u16string& FileName() const { return FFileName; }
   void SetFileName(const std::u16string& aValue) { FFileName = aValue; }
+  // Rotation of the log: bytes a file may hold before the next one is started (0: a single
+  // file that grows without limit), and the number of files kept, the newest under FileName
+  // and the older ones numbered ("openai.1.txt", "openai.2.txt"). See TIdLogFile.
+  int64_t MaxFileSize() const { return FMaxFileSize; }
+  void SetMaxFileSize(int64_t aValue) { FMaxFileSize = aValue; }
+  int MaxFiles() const { return FMaxFiles; }
+  void SetMaxFiles(int aValue) { FMaxFiles = aValue; }
 
  private:
   bool FEnabled = false;
   std::u16string FFileName;
+  int64_t FMaxFileSize = 0;
+  int FMaxFiles = 3;
 };
 
 // rpFixed repeats every error status, at once or after Wait for 429, and never a connection

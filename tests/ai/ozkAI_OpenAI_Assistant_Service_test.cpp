@@ -7,7 +7,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "base/ozkText.h"
 #include "ozkAITestService.h"
@@ -32,9 +34,11 @@ struct TServiceAssistant : TozkAIOpenAIAssistant {
     AssistantOptions().Tools().FileSearch().SetEnabled(true);
   }
   std::function<void()> OnPause;
+  std::vector<uint32_t> Pauses;
 
  protected:
   void DoPollPause(uint32_t aMilliseconds) override {
+    Pauses.push_back(aMilliseconds);
     if (OnPause) OnPause();
     TozkAIOpenAIAssistant::DoPollPause(aMilliseconds);
   }
@@ -52,9 +56,10 @@ struct TTempText {
   std::u16string Name() const { return UTF8ToUTF16(Path.string()); }
 };
 
-ozktest::TTestServiceOptions WithRunPolls(int aPolls) {
+ozktest::TTestServiceOptions WithRunPolls(int aPolls, int aPollAfterMs = -1) {
   ozktest::TTestServiceOptions lOptions;
   lOptions.RunPolls = aPolls;
+  if (aPollAfterMs >= 0) lOptions.ExtraArgs = {"--poll-after-ms", std::to_string(aPollAfterMs)};
   return lOptions;
 }
 
@@ -127,9 +132,45 @@ TEST(TozkAI_OpenAI_Assistant_Service, RunWaitTimeoutZeroAndNegative) {
   EXPECT_EQ(lControl.StatusReads(*lForever), 2u);
 }
 
-// A wait that runs for its whole budget polls a few times a second, not hundreds of times.
+// The service's "openai-poll-after-ms" was ignored: a Send paid the schedule's 50 and 100 ms
+// where the service asked for 50 and 50.
+TEST(TozkAI_OpenAI_Assistant_Service, PausesFollowTheServicesPollHint) {
+  const struct {
+    int Hint;
+    std::vector<uint32_t> Pauses;
+  } lCases[] = {
+      {50, {50, 50, 50, 50}},
+      {300, {300, 300, 300, 300}},
+      {0, {50, 100, 200, 400}}, // no usable hint: the schedule
+  };
+  for (const auto& c : lCases) {
+    SCOPED_TRACE(c.Hint);
+    ozktest::TTestService lService(WithRunPolls(4, c.Hint));
+    TServiceControl lControl(lService);
+    TServiceAssistant lAssistant(lService);
+    lAssistant.CreateAssistant();
+    const std::u16string lThreadId = lAssistant.CreateThread()->Id();
+    auto lRun = lAssistant.CreateRunAndWait(lThreadId, -1);
+    ASSERT_NE(lRun, nullptr);
+    EXPECT_EQ(lRun->Status(), u"completed");
+    EXPECT_EQ(lControl.StatusReads(*lRun), 4u);
+    EXPECT_EQ(lAssistant.Pauses, c.Pauses);
+  }
+  // A hint never takes a pause past the wait's time-out.
+  ozktest::TTestService lService(WithRunPolls(1000000, 60000));
+  TServiceAssistant lAssistant(lService);
+  lAssistant.CreateAssistant();
+  auto lRun = lAssistant.CreateRunAndWait(lAssistant.CreateThread()->Id(), 200);
+  ASSERT_NE(lRun, nullptr);
+  EXPECT_EQ(lRun->Status(), u"in_progress");
+  ASSERT_FALSE(lAssistant.Pauses.empty());
+  for (uint32_t lPause : lAssistant.Pauses) EXPECT_LE(lPause, 200u);
+}
+
+// A wait that runs for its whole budget polls a few times a second, not hundreds of times (the
+// service gives no usable hint here, so the schedule paces the reads).
 TEST(TozkAI_OpenAI_Assistant_Service, AWaitOverItsWholeBudgetSendsFewStatusRequests) {
-  ozktest::TTestService lService(WithRunPolls(1000000));
+  ozktest::TTestService lService(WithRunPolls(1000000, 0));
   TServiceControl lControl(lService);
   TServiceAssistant lAssistant(lService);
   lAssistant.CreateAssistant();

@@ -69,7 +69,8 @@ TEST_F(ServiceControllerTest, HelpDeskWithEmptyStoreStaysOnConfigurationButSends
 
 TEST_F(ServiceControllerTest, ServiceErrorDuringSendIsShownAndKeepsTheUsersLine) {
   Start();
-  ozktest::FailNextRequests(FService.BaseURL(), 500, 1);
+  // The request and both of its retries fail.
+  ozktest::FailNextRequests(FService.BaseURL(), 500, 3);
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   ASSERT_EQ(FView.Errors.size(), 1u);
   EXPECT_NE(FView.Errors[0].find(u"500"), std::u16string::npos) << UTF16ToUTF8(FView.Errors[0]);
@@ -103,7 +104,8 @@ TEST_F(ServiceControllerTest, RetiredAssistantsOnThePublicOriginSuggestResponses
     SCOPED_TRACE(c.status);
     FView.Texts[afBaseURL] = c.baseURLField ? c.baseURLField : baseURL;
     FView.Errors.clear();
-    ozktest::FailNextRequests(FService.BaseURL(), c.status, 1);
+    // A 500 is retried twice; a 404 or a 410 is not.
+    ozktest::FailNextRequests(FService.BaseURL(), c.status, c.status == 500 ? 3 : 1);
     FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
     ASSERT_EQ(FView.Errors.size(), 1u);
     const std::u16string& error = FView.Errors[0];

@@ -4,6 +4,7 @@
 #include "app/fOpenAIAssistant.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "app/ozkFakeAssistantView.h"
 #include "base/ozkIniFile.h"
@@ -113,11 +114,14 @@ TEST_F(ControllerTest, StartUpThatCannotReachItsServerStaysOpenOnTheConfiguratio
       UTF8ToUTF16(work.Path() + "/openai.txt"));
   FController.FormCreate();
   ASSERT_EQ(FView.Errors.size(), 1u);
-  EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: No connection to the server at " +
-                                      UTF8ToUTF16(server) + u": ",
-                                  0),
-            0u)
-      << UTF16ToUTF8(FView.Errors[0]);
+  // The road's message names the address; the base URL is a loopback one, so the bundled
+  // service is what stopped.
+  EXPECT_EQ(FView.Errors[0],
+            u"Initialization error: Socket Error # 10061 Connection refused. Nothing answers at "
+            u"127.0.0.1:" +
+                IntToStr(port) +
+                u": no server accepts connections there.\r\n\r\nThe bundled local service is "
+                u"not running any more: close this window and start both again with scripts/run.");
   EXPECT_FALSE(FView.Terminated);
   EXPECT_EQ(FView.Tab, atConfiguration);
   EXPECT_EQ(FController.CurrentAssistant(), nullptr);
@@ -126,6 +130,89 @@ TEST_F(ControllerTest, StartUpThatCannotReachItsServerStaysOpenOnTheConfiguratio
   TIniFile ini(IniPath());
   EXPECT_EQ(ini.ReadString(u"ASSISTANT", u"ID", u"<missing>"), u"");
   EXPECT_EQ(ini.ReadString(u"OPENAI", u"API_KEY", u""), u"sk-test");
+}
+
+// The window wrote its traffic log into whatever folder it was started in: it goes to the
+// user's state folder now, whose "ozk-assistant" folder is made for it, its owner's alone.
+TEST(TrafficLogFileNameFor, TheStateFolderOfTheBaseDirectoryRules) {
+  const struct {
+    const char* StateHome;
+    const char* Home;
+    std::u16string FileName;
+  } cases[] = {
+      {"/x/state", "/home/u", u"/x/state/ozk-assistant/openai.txt"},
+      {"/x/state/", "/home/u", u"/x/state/ozk-assistant/openai.txt"},
+      {nullptr, "/home/u", u"/home/u/.local/state/ozk-assistant/openai.txt"},
+      {"", "/home/u", u"/home/u/.local/state/ozk-assistant/openai.txt"},
+      {"relative/state", "/home/u", u"/home/u/.local/state/ozk-assistant/openai.txt"},
+      {"/", nullptr, u"/ozk-assistant/openai.txt"},
+      {nullptr, nullptr, u""}, // the controller's "openai.txt" then
+      {nullptr, "", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrafficLogFileNameFor(c.StateHome, c.Home), c.FileName)
+        << (c.StateHome ? c.StateHome : "(unset)") << " " << (c.Home ? c.Home : "(unset)");
+}
+
+TEST(IsLoopbackURL, TheBundledServicesAddresses) {
+  const struct {
+    const char16_t* URL;
+    bool Loopback;
+  } cases[] = {
+      {u"http://127.0.0.1:8089", true},     {u"http://127.0.0.1:8089/v1", true},
+      {u" http://localhost:1/ ", true},     {u"https://LOCALHOST", true},
+      {u"http://127.1.2.3", true},          {u"http://[::1]:8089/v1", true},
+      {u"http://user@127.0.0.1:5", true},   {u"https://api.openai.com", false},
+      {u"http://127.0.0.1.example", false}, {u"http://10.0.0.1:8089", false},
+      {u"http://[::2]:8089", false},        {u"", false},
+      {u"http://localhost.example", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsLoopbackURL(c.URL), c.Loopback) << UTF16ToUTF8(c.URL);
+}
+
+TEST(TrafficLogFolder, MadeAtStartUpOrReportedWithTheLogSwitchedOff) {
+  ozktest::TTestTempDir dir;
+  const std::string folder = dir.Path() + "/state/ozk-assistant";
+  { // A folder that is missing, with its parent: made, the log's folder for the owner alone.
+    TFakeAssistantView view;
+    TFRMOpenAIAssistant controller(view, UTF8ToUTF16(dir.Path() + "/a.ini"),
+                                   UTF8ToUTF16(folder + "/openai.txt"));
+    controller.FormCreate();
+    EXPECT_EQ(view.Errors, std::vector<std::u16string>{});
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const TozkHTTPOpenAI_Options& o = controller.Assistant().OpenAIOptions();
+    EXPECT_TRUE(o.LogOptions().Enabled());
+    EXPECT_EQ(UTF16ToUTF8(o.LogOptions().FileName()), folder + "/openai.txt");
+  }
+  { // A folder that cannot be made (a plain file stands in its way; a read-only folder would
+    // not stop root): named, the settings still read, the log off so that the window works.
+    dir.WriteFile("blocked", "");
+    dir.WriteFile("b.ini", "[OPENAI]\nAPI_KEY=sk-kept\n");
+    TFakeAssistantView view;
+    TFRMOpenAIAssistant controller(view, UTF8ToUTF16(dir.Path() + "/b.ini"),
+                                   UTF8ToUTF16(dir.Path() + "/blocked/ozk-assistant/openai.txt"));
+    controller.FormCreate();
+    ASSERT_EQ(view.Errors.size(), 1u);
+    EXPECT_EQ(view.Errors[0].rfind(u"Initialization error: The traffic log's folder \"" +
+                                       UTF8ToUTF16(dir.Path() + "/blocked/ozk-assistant") +
+                                       u"\" cannot be created: ",
+                                   0),
+              0u)
+        << UTF16ToUTF8(view.Errors[0]);
+    EXPECT_NE(view.Errors[0].find(u"The traffic log is off."), std::u16string::npos);
+    EXPECT_EQ(view.Tab, atConfiguration);
+    EXPECT_FALSE(view.Terminated);
+    EXPECT_EQ(view.Texts[afAPIKey], u"sk-kept");
+    EXPECT_FALSE(controller.Assistant().OpenAIOptions().LogOptions().Enabled());
+  }
+  { // No path given: the bare controller's "openai.txt", and no folder is made.
+    TFakeAssistantView view;
+    TFRMOpenAIAssistant controller(view, UTF8ToUTF16(dir.Path() + "/c.ini"));
+    EXPECT_EQ(controller.Assistant().OpenAIOptions().LogOptions().FileName(), u"openai.txt");
+  }
 }
 
 // A traffic log that cannot be written is named with its whole path. (Its folder is a plain

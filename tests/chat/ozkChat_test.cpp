@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 
 #include "ai/ozkAITestService.h"
+#include "support/ozkTestHTTPWire.h"
 #include "support/ozkTestLoopback.h"
 #include "support/ozkTestService.h"
 #include "support/ozkTestTLS.h"
@@ -41,6 +42,12 @@ bool Has(const std::string& aText, const std::string& aPart) {
   return aText.find(aPart) != std::string::npos;
 }
 
+size_t Occurrences(const std::string& aText, const std::string& aPart) {
+  size_t lCount = 0;
+  for (size_t i = aText.find(aPart); i != std::string::npos; i = aText.find(aPart, i + 1)) ++lCount;
+  return lCount;
+}
+
 size_t Lines(const std::string& aText) {
   return static_cast<size_t>(std::count(aText.begin(), aText.end(), '\n'));
 }
@@ -56,13 +63,33 @@ TEST(ozkChatArguments, OptionsDefaultsAndUsageErrors) {
   EXPECT_EQ(lDefaults.VectorStore, u"ozkVectorStore");
   EXPECT_TRUE(lDefaults.ApiKey.empty());
   EXPECT_TRUE(lDefaults.BaseURL.empty());
+  EXPECT_EQ(lDefaults.TimeoutSeconds, 600);
+  EXPECT_EQ(lDefaults.Retries, 2);
   EXPECT_EQ(lDefaults.Message, (std::vector<std::u16string>{u"Solve", u"2x = 4"}));
 
-  TozkChatOptions lAll = ParseChatArguments(
-      {"--base-url", "http://127.0.0.1:1/v1", "--api-key=sk-1", "--api", "chat", "--model", "m",
-       "--instructions", "Be brief.", "--file", "a.txt", "--file=b.txt", "--vector-store", "vs",
-       "--ca-file", "ca.pem", "--verbose", "--", "--not-an-option"},
-      "sk-env");
+  TozkChatOptions lAll = ParseChatArguments({"--base-url",
+                                             "http://127.0.0.1:1/v1",
+                                             "--api-key=sk-1",
+                                             "--api",
+                                             "chat",
+                                             "--model",
+                                             "m",
+                                             "--instructions",
+                                             "Be brief.",
+                                             "--file",
+                                             "a.txt",
+                                             "--file=b.txt",
+                                             "--vector-store",
+                                             "vs",
+                                             "--ca-file",
+                                             "ca.pem",
+                                             "--timeout",
+                                             "30",
+                                             "--retries=0",
+                                             "--verbose",
+                                             "--",
+                                             "--not-an-option"},
+                                            "sk-env");
   EXPECT_EQ(lAll.BaseURL, u"http://127.0.0.1:1/v1");
   EXPECT_EQ(lAll.ApiKey, u"sk-1"); // the option wins over the environment
   EXPECT_EQ(lAll.API, oaapiChatCompletions);
@@ -71,6 +98,8 @@ TEST(ozkChatArguments, OptionsDefaultsAndUsageErrors) {
   EXPECT_EQ(lAll.Files, (std::vector<std::u16string>{u"a.txt", u"b.txt"}));
   EXPECT_EQ(lAll.VectorStore, u"vs");
   EXPECT_EQ(lAll.CAFile, u"ca.pem");
+  EXPECT_EQ(lAll.TimeoutSeconds, 30);
+  EXPECT_EQ(lAll.Retries, 0);
   EXPECT_TRUE(lAll.Verbose);
   EXPECT_EQ(lAll.Message, std::vector<std::u16string>{u"--not-an-option"});
   EXPECT_EQ(ParseChatArguments({}, "sk-env").ApiKey, u"sk-env");
@@ -82,7 +111,15 @@ TEST(ozkChatArguments, OptionsDefaultsAndUsageErrors) {
   } lUsage[] = {
       {{"--api", "completions"}, "k", "--api must be assistants, responses or chat"},
       {{"--model"}, "k", "--model needs a value"},
-      {{"--timeout", "5"}, "k", "unknown option --timeout"},
+      {{"--frobnicate", "5"}, "k", "unknown option --frobnicate"},
+      {{"--timeout", "0"}, "k", "--timeout must be a whole number of seconds from 1 to 2000000"},
+      {{"--timeout", "1.5"}, "k", "--timeout must be a whole number of seconds"},
+      {{"--timeout=2000001"}, "k", "--timeout must be a whole number of seconds"},
+      {{"--timeout=99999999999999"}, "k", "--timeout must be a whole number of seconds"},
+      {{"--timeout"}, "k", "--timeout needs a value"},
+      {{"--retries", "-1"}, "k", "--retries must be a whole number from 0 to 100, not \"-1\""},
+      {{"--retries=101"}, "k", "--retries must be a whole number from 0 to 100"},
+      {{"--retries="}, "k", "--retries must be a whole number from 0 to 100, not \"\""},
       {{"--help=yes"}, "k", "--help takes no value"},
       {{"hello"}, nullptr, "no API key"},
   };
@@ -96,23 +133,71 @@ TEST(ozkChatArguments, OptionsDefaultsAndUsageErrors) {
   const TResult lHelp = Chat({"--help"}, "", nullptr);
   EXPECT_EQ(lHelp.Status, 0);
   EXPECT_TRUE(Has(lHelp.Out, "Usage: ozk-chat [options] [MESSAGE...]"));
+  EXPECT_TRUE(Has(lHelp.Out, "--timeout SECONDS")) << lHelp.Out;
+  EXPECT_TRUE(Has(lHelp.Out, "--retries N")) << lHelp.Out;
   EXPECT_TRUE(lHelp.Err.empty());
 }
 
-// A connection refused ends with status 1 and one line that names the server.
+// A connection refused ends with status 1 and one line: the road's message, which names the
+// address (after the retries, which a refused connection gets too).
 TEST(ozkChatService, ARefusedConnectionIsOneLineAndStatusOne) {
   ozktest::TTestRefusedPort lPort;
-  const std::string lServer = "http://127.0.0.1:" + std::to_string(lPort.Port());
+  const std::string lAddress = "127.0.0.1:" + std::to_string(lPort.Port());
   for (const char* lAPI : cAPIs) {
     SCOPED_TRACE(lAPI);
-    const TResult lResult = Chat({"--base-url", lServer, "--api", lAPI, "Hello"});
+    const TResult lResult = Chat({"--base-url", "http://" + lAddress, "--api", lAPI, "Hello"});
     EXPECT_EQ(lResult.Status, 1);
-    EXPECT_EQ(lResult.Err.rfind("ozk-chat: No connection to the server at " + lServer + ": ", 0),
-              0u)
-        << lResult.Err;
+    EXPECT_EQ(lResult.Err,
+              "ozk-chat: Socket Error # 10061 Connection refused. Nothing answers at " + lAddress +
+                  ": no server accepts connections there.\n");
     EXPECT_EQ(Lines(lResult.Err), 1u) << lResult.Err;
     EXPECT_TRUE(lResult.Out.empty()) << lResult.Out;
   }
+}
+
+// Retrying was off: one 500 of an overloaded server ended the conversation.
+TEST(ozkChatService, ServerErrorsAreRetriedOnOneKeptConnection) {
+  using ozkhttptest::Response;
+  const std::string lError =
+      Response("500 Internal Server Error", {"Content-Type: application/json"}, R"({"error":{}})");
+  const std::string lAnswer =
+      Response("200 OK", {"Content-Type: application/json"},
+               R"({"id":"chatcmpl-1","object":"chat.completion","created":1,"model":"m",)"
+               R"("choices":[{"index":0,"message":{"role":"assistant","content":"Retried."},)"
+               R"("finish_reason":"stop"}]})");
+  ozktest::TTestScriptedServer lServer(ozkhttptest::Serve({lError, lError, lAnswer}));
+  const std::string lBase = "http://127.0.0.1:" + std::to_string(lServer.Port());
+  const TResult lResult = Chat({"--base-url", lBase, "--api", "chat", "Hello"});
+  EXPECT_EQ(lResult.Status, 0) << lResult.Err;
+  EXPECT_EQ(lResult.Out, "Retried.\n");
+  EXPECT_TRUE(lResult.Err.empty()) << lResult.Err;
+  ASSERT_TRUE(lServer.WaitForFinished(1));
+  EXPECT_EQ(lServer.AcceptedCount(), 1); // the three requests on one kept connection
+  EXPECT_EQ(Occurrences(lServer.Received(0), "POST /v1/chat/completions "), 3u);
+
+  // With --retries 1 the second 500 is the answer.
+  ozktest::TTestScriptedServer lTwice(ozkhttptest::Serve({lError, lError, lAnswer}));
+  const TResult lGaveUp = Chat({"--base-url", "http://127.0.0.1:" + std::to_string(lTwice.Port()),
+                                "--api", "chat", "--retries", "1", "Hello"});
+  EXPECT_EQ(lGaveUp.Status, 1);
+  EXPECT_TRUE(Has(lGaveUp.Err, "answered: HTTP/1.1 500 Internal Server Error")) << lGaveUp.Err;
+  EXPECT_EQ(Lines(lGaveUp.Err), 1u) << lGaveUp.Err;
+}
+
+// The window and ozk-chat set no deadline: a server that never answered held them for ever.
+TEST(ozkChatService, AServerThatNeverAnswersEndsAtTheTimeout) {
+  ozktest::TTestScriptedServer lServer([](ozktest::TTestPeerConnection& c) {
+    c.ReadUntil("\r\n\r\n");
+    c.Stall(30000); // the server's stop ends it
+  });
+  const std::string lBase = "http://127.0.0.1:" + std::to_string(lServer.Port());
+  const TResult lResult = Chat({"--base-url", lBase, "--api", "chat", "--timeout", "1", "Hello"});
+  EXPECT_EQ(lResult.Status, 1);
+  EXPECT_EQ(lResult.Err,
+            "ozk-chat: The request to the server at " + lBase +
+                " ended: The request did not finish within its deadline of 1000 ms.\n");
+  EXPECT_TRUE(lResult.Out.empty()) << lResult.Out;
+  EXPECT_EQ(lServer.AcceptedCount(), 1); // a deadline is not retried
 }
 
 TEST(ozkChatService, TheEquationAndDecodedTextOnEveryAPI) {

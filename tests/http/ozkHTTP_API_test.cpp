@@ -1,8 +1,10 @@
 #include "http/ozkHTTP_API.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <sstream>
@@ -203,7 +205,7 @@ TEST(HTTPAPI, TLSVerifiesTheServerByDefault) {
     ozktest::TTestTLSServer good({}, TLSAnswer(reply));
     EXPECT_EQ(api.Get(url(good)), u"secure hello");
     ASSERT_TRUE(good.WaitForConnections(1));
-    EXPECT_EQ(good.Connections()[0].Version, "TLSv1.2"); // the executor asks for TLS 1.2
+    EXPECT_EQ(good.Connections()[0].Version, "TLSv1.3"); // offered first, taken by the server
     EXPECT_EQ(good.Connections()[0].SNI, "localhost");
   }
   { // Signed by the trusted root, but for another host.
@@ -223,6 +225,142 @@ TEST(HTTPAPI, TLSVerifiesTheServerByDefault) {
     ozktest::TTestTLSServer untrusted(selfSigned, TLSAnswer(reply));
     EXPECT_EQ(api.Get(url(untrusted)), u"secure hello");
   }
+}
+
+// Every call paid a full TLS 1.2 handshake: the executor pinned TLS 1.2 even where the server
+// speaks 1.3.
+TEST(HTTPAPI, TLSNegotiatesOneThreeWhereTheServerHasItAndOneTwoWhereNot) {
+  const auto& pki = ozktest::TTestPKI::Get();
+  ozktest::TTestTempDir dir;
+  const std::u16string ca = dir.WriteFile("ca.pem", pki.CA.CertPEM());
+  const std::string reply = Response("200 OK", {"Connection: close"}, "hello");
+  const struct {
+    const char* Name;
+    int ServerMin, ServerMax;
+    TwsOpenSSLAPI APILevel;
+    const char* Negotiated;
+  } cases[] = {
+      {"server with 1.2 and 1.3", 0, 0, oslAPI_1_0, "TLSv1.3"},
+      {"server with 1.2 only", 0, TLS1_2_VERSION, oslAPI_1_0, "TLSv1.2"},
+      {"server with 1.3 only", TLS1_3_VERSION, 0, oslAPI_1_0, "TLSv1.3"},
+      // The handler's rule at the API levels 1.1 and 3.0: a choice of versions becomes TLS 1.2
+      // alone, whatever the server has.
+      {"API level 3.0", 0, 0, oslAPI_3_0, "TLSv1.2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ozktest::TTestTLSServerOptions options;
+    options.MinVersion = c.ServerMin;
+    options.MaxVersion = c.ServerMax;
+    ozktest::TTestTLSServer server(options, TLSAnswer(reply));
+    TozkHTTPAPI_client api;
+    api.SetReadTimeout(5000);
+    api.TLSOptions().SetRootCertFile(ca);
+    api.TLSOptions().OpenSSL_Options().SetAPIVersion(c.APILevel);
+    const std::u16string url = u"https://localhost:" + IntToStr(server.Port()) + u"/v1/models";
+    EXPECT_EQ(api.Get(url), u"hello");
+    ASSERT_TRUE(server.WaitForConnections(1));
+    EXPECT_EQ(server.Connections()[0].Version, c.Negotiated);
+  }
+}
+
+// A server that echoed the key in its error body put it in clear into the exception's message,
+// and from there into the window's error box.
+TEST(HTTPAPI, ErrorMessagesMaskTheCredentialsThatTheServerEchoes) {
+  const struct {
+    const char* Name;
+    const char16_t* Header;
+    std::string Secret;
+    std::string Mask;
+  } cases[] = {
+      {"bearer key", u"Authorization: Bearer sk-proj-echoed0123456789", "sk-proj-echoed0123456789",
+       "****6789"},
+      {"Azure api-key", u"api-key: 0123456789abcdefAZURE", "0123456789abcdefAZURE", "****ZURE"},
+      {"short token", u"X-Auth-Token: tok123", "tok123", "****"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string body = "{\"error\":{\"message\":\"Incorrect API key provided: " + c.Secret +
+                             ".\",\"type\":\"invalid_request_error\"}}";
+    TTestScriptedServer server(
+        AnswerOnce(Response("401 Unauthorized", {"Content-Type: application/json"}, body)));
+    TozkHTTPAPI_client api;
+    api.SetReadTimeout(3000);
+    TStringList headers{c.Header};
+    try {
+      api.Get(URL(server, u"/v1/models"), &headers);
+      ADD_FAILURE() << "no exception";
+    } catch (const EIdHTTPProtocolException& e) {
+      EXPECT_EQ(e.ErrorCode(), 401);
+      EXPECT_EQ(U8(e.Message()).find(c.Secret), std::string::npos) << U8(e.Message());
+      EXPECT_EQ(U8(e.ErrorMessage()).find(c.Secret), std::string::npos) << U8(e.ErrorMessage());
+      EXPECT_NE(U8(e.Message()).find("Incorrect API key provided: " + c.Mask + "."),
+                std::string::npos)
+          << U8(e.Message());
+      EXPECT_EQ(U8(e.Message()).rfind("HTTP/1.1 401 Unauthorized. {", 0), 0u);
+    }
+    ASSERT_TRUE(server.WaitForFinished(1));
+    EXPECT_NE(server.Received(0).find(c.Secret), std::string::npos) << "the request carries it";
+  }
+}
+
+// Each call's client made a log writer of its own, so no rotation counted more than one call's
+// records and the log grew without bound.
+TEST(HTTPAPI, TrafficLogRotatesAcrossCalls) {
+  ozktest::TTestTempDir dir;
+  const std::string log = dir.Path() + "/openai.txt";
+  for (const bool keepAlive : {false, true}) {
+    SCOPED_TRACE(keepAlive ? "kept connection" : "a connection per call");
+    std::filesystem::remove(log);
+    std::filesystem::remove(dir.Path() + "/openai.1.txt");
+    std::filesystem::remove(dir.Path() + "/openai.2.txt");
+    const std::string reply = Response("200 OK", {}, std::string(300, 'x'));
+    TTestScriptedServer server([&](TTestPeerConnection& c) {
+      while (c.ReadUntil("\r\n\r\n", 3000) && c.Send(reply)) {
+      }
+    });
+    TozkHTTPAPI_client api;
+    api.SetReadTimeout(3000);
+    api.SetKeepAlive(keepAlive);
+    api.SetLog(true);
+    api.SetLogFileName(U16(log));
+    api.SetLogMaxFileSize(1500);
+    api.SetLogMaxFiles(2);
+    for (int i = 0; i < 12; ++i)
+      EXPECT_EQ(api.Get(URL(server, u"/v1/models")), U16(std::string(300, 'x')));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/openai.1.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/openai.2.txt"));
+    for (const char* name : {"/openai.txt", "/openai.1.txt"})
+      EXPECT_LE(std::filesystem::file_size(dir.Path() + name), 1500u) << name;
+    EXPECT_NE(ReadFile(log).find("GET /v1/models"), std::string::npos);
+  }
+}
+
+// The executor held its log file open (and locked) between calls: a second window writing the
+// same log failed every request with "Cannot open file".
+TEST(HTTPAPI, TwoExecutorsTakeTurnsOnOneTrafficLog) {
+  ozktest::TTestTempDir dir;
+  const std::string log = dir.Path() + "/openai.txt";
+  TTestScriptedServer server([](TTestPeerConnection& c) {
+    while (c.ReadUntil("\r\n\r\n", 3000) && c.Send(Response("200 OK", {}, "ok"))) {
+    }
+  });
+  TozkHTTPAPI_client first;
+  TozkHTTPAPI_client second;
+  for (TozkHTTPAPI_client* api : {&first, &second}) {
+    api->SetReadTimeout(3000);
+    api->SetKeepAlive(true);
+    api->SetLog(true);
+    api->SetLogFileName(U16(log));
+  }
+  EXPECT_EQ(first.Get(URL(server, u"/one")), u"ok");
+  EXPECT_EQ(second.Get(URL(server, u"/two")), u"ok");
+  EXPECT_EQ(first.Get(URL(server, u"/three")), u"ok");
+  first.SetKeepAlive(false); // its kept connection's close is logged too
+  const std::string text = ReadFile(log);
+  for (const char* path : {"GET /one ", "GET /two ", "GET /three "})
+    EXPECT_NE(text.find(path), std::string::npos) << path;
+  EXPECT_NE(text.find("Stat Disconnected."), std::string::npos);
 }
 
 namespace {

@@ -219,6 +219,13 @@ TEST(OpenAIDispatch, ExecutorTakesReadTimeoutAndLogSwitch) {
   EXPECT_TRUE(lClient.Log());
   EXPECT_EQ(UTF16ToUTF8(lClient.LogFileName()), lDir.Path + "/first.txt");
   EXPECT_TRUE(std::filesystem::exists(lDir.Path + "/first.txt"));
+  // The rotation reaches the executor with every request.
+  EXPECT_EQ(lClient.LogMaxFileSize(), 0);
+  lClient.OpenAIOptions().LogOptions().SetMaxFileSize(4096);
+  lClient.OpenAIOptions().LogOptions().SetMaxFiles(2);
+  lClient._GetModels();
+  EXPECT_EQ(lClient.LogMaxFileSize(), 4096);
+  EXPECT_EQ(lClient.LogMaxFiles(), 2);
   // A new name while the switch stays on is taken only when the switch changes.
   lClient.OpenAIOptions().LogOptions().SetFileName(UTF8ToUTF16(lDir.Path + "/second.txt"));
   lClient._GetModels();
@@ -252,7 +259,7 @@ TEST(OpenAIDispatch, RetriedUploadSendsTheWholeBodyAgain) {
 }
 
 // A multipart member list: "file" and "image" become file parts, everything else plain fields
-// in document order, values percent-encoded.
+// in document order, each value its own text.
 TEST(OpenAIDispatch, MultipartFieldsInDocumentOrder) {
   TOpenAIRecordingServer lServer;
   TTempDir lDir;
@@ -265,7 +272,7 @@ TEST(OpenAIDispatch, MultipartFieldsInDocumentOrder) {
   const auto lParts = ozktest::ParseMultipart(lRequest.Body, lRequest.Header("Content-Type"));
   ASSERT_EQ(lParts.size(), 3u);
   EXPECT_EQ(lParts[0].Name, "purpose");
-  EXPECT_EQ(lParts[0].Data, "fine%20tune");
+  EXPECT_EQ(lParts[0].Data, "fine tune");
   EXPECT_EQ(lParts[1].Name, "file");
   EXPECT_EQ(lParts[1].FileName, "a.txt");
   EXPECT_EQ(lParts[1].Data, "abc");
@@ -273,6 +280,45 @@ TEST(OpenAIDispatch, MultipartFieldsInDocumentOrder) {
   EXPECT_EQ(lParts[2].Data, "2");
   // No beta marker and no JSON content type on an upload.
   EXPECT_EQ(lRequest.Header("OpenAI-Beta"), "");
+}
+
+// Plain fields were percent-encoded: a transcription prompt "two words, here" reached the
+// server as "two%20words%2C%20here".
+TEST(OpenAIDispatch, MultipartTextFieldsGoOutAsTheirUTF8Bytes) {
+  TOpenAIRecordingServer lServer(Always(200, "OK", R"({"text":"ok"})"));
+  TTempDir lDir;
+  const std::string lAudio = lDir.Write("speech.wav", "RIFF....WAVE");
+  TTestClient lClient;
+  PointAt(lClient, lServer);
+  TozkOpenAIClass_Request_Transcription lRequest;
+  lRequest.SetModel(u"whisper-1");
+  lRequest.SetFile(UTF8ToUTF16(lAudio));
+  lRequest.SetPrompt(u"two words, here");
+  lRequest.SetLanguage(u"fr");
+  lClient.CreateTranscriptionFromFile(lRequest);
+  lClient.DoPostMultipart(u"/files", u"{\"purpose\":\"caf\u00e9 100% \\\"x\\\" a+b=c&d\"}");
+  ASSERT_EQ(lServer.Count(), 2);
+  const struct {
+    int Request;
+    std::string Name, Bytes;
+  } lCases[] = {
+      {0, "prompt", "two words, here"},
+      {0, "language", "fr"},
+      {1, "purpose", "caf\xC3\xA9 100% \"x\" a+b=c&d"},
+  };
+  for (const auto& c : lCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string lBody = lServer.Request(c.Request).Body;
+    const std::string lHead = "Content-Disposition: form-data; name=\"" + c.Name + "\"";
+    const size_t lAt = lBody.find(lHead);
+    ASSERT_NE(lAt, std::string::npos) << lBody;
+    const size_t lStart = lBody.find("\r\n\r\n", lAt);
+    ASSERT_NE(lStart, std::string::npos);
+    // The part's head has no transfer encoding, and its body is the text's bytes.
+    EXPECT_EQ(lBody.substr(lAt, lStart - lAt).find("Transfer-Encoding"), std::string::npos)
+        << lBody.substr(lAt, lStart - lAt);
+    EXPECT_EQ(lBody.substr(lStart + 4, c.Bytes.size() + 4), c.Bytes + "\r\n--");
+  }
 }
 
 TEST(OpenAIDispatch, MissingUploadFileFailsBeforeAnythingIsSent) {

@@ -283,7 +283,7 @@ std::vector<TWireCase> WireCases() {
 // The form parts each upload case must carry.
 std::vector<TPart> ExpectedParts(const std::string& aCase, const TWireFiles& aFiles) {
   if (aCase == "_CreateImageEdit")
-    return {{"image", true, aFiles.Image}, {"prompt", false, "add%20a%20hat"}};
+    return {{"image", true, aFiles.Image}, {"prompt", false, "add a hat"}};
   if (aCase == "_CreateImageVariations") return {{"image", true, aFiles.Image}};
   if (aCase == "_CreateTranscriptionFromFile" || aCase == "_CreateTranslationFromFile")
     return {{"file", true, aFiles.Audio}, {"model", false, "whisper-1"}};

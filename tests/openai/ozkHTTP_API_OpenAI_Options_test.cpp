@@ -17,6 +17,8 @@ TEST(OpenAIOptions, Defaults) {
   EXPECT_EQ(lOptions.HttpOptions().ReadTimeout(), 0);
   EXPECT_FALSE(lOptions.LogOptions().Enabled());
   EXPECT_EQ(lOptions.LogOptions().FileName(), u"");
+  EXPECT_EQ(lOptions.LogOptions().MaxFileSize(), 0); // no rotation unless asked
+  EXPECT_EQ(lOptions.LogOptions().MaxFiles(), 3);
   EXPECT_FALSE(lOptions.RetryOptions().Enabled());
   EXPECT_EQ(lOptions.RetryOptions().Retries(), 3);
   EXPECT_EQ(lOptions.RetryOptions().Wait(), 10000);
@@ -43,6 +45,8 @@ TEST(OpenAIOptions, AssignIsADeepCopyOfEveryValue) {
   lSource.HttpOptions().SetReadTimeout(1234);
   lSource.LogOptions().SetEnabled(true);
   lSource.LogOptions().SetFileName(u"openai.txt");
+  lSource.LogOptions().SetMaxFileSize(int64_t(10) << 20);
+  lSource.LogOptions().SetMaxFiles(5);
   lSource.RetryOptions().SetEnabled(true);
   lSource.RetryOptions().SetRetries(7);
   lSource.RetryOptions().SetWait(5);
@@ -60,6 +64,8 @@ TEST(OpenAIOptions, AssignIsADeepCopyOfEveryValue) {
   EXPECT_EQ(lCopy.HttpOptions().ReadTimeout(), 1234);
   EXPECT_TRUE(lCopy.LogOptions().Enabled());
   EXPECT_EQ(lCopy.LogOptions().FileName(), u"openai.txt");
+  EXPECT_EQ(lCopy.LogOptions().MaxFileSize(), int64_t(10) << 20);
+  EXPECT_EQ(lCopy.LogOptions().MaxFiles(), 5);
   EXPECT_TRUE(lCopy.RetryOptions().Enabled());
   EXPECT_EQ(lCopy.RetryOptions().Retries(), 7);
   EXPECT_EQ(lCopy.RetryOptions().Wait(), 5);
