@@ -88,11 +88,11 @@ void TMethods::FillForm(TIdMultiPartFormDataStream& aForm, const TozkJSON& aFiel
       // The form's way of a list: the field once per entry, named with "[]".
       if (const TozkJSON* lItems = lMember->NestedJSON())
         for (const auto& lItem : lItems->Members())
-          aForm.AddFormField(lName + u"[]", PercentEncode(FieldText(*lItem)));
+          aForm.AddFormField(lName + u"[]", FieldText(*lItem));
     } else if (lMember->JSONType() == ozkJSONObject) {
       aForm.AddFormField(lName, lMember->Value().AsString());
     } else {
-      aForm.AddFormField(lName, PercentEncode(FieldText(*lMember)));
+      aForm.AddFormField(lName, FieldText(*lMember));
     }
   }
 }
