@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Extracts the request schemas of "/responses" and "/conversations" from the service's API
 description, with every schema they reach, into the compact fixture that the object-model tests
-validate request bodies against. Descriptions and examples are dropped; the rest is kept as is.
+validate request bodies against. Descriptions and examples are dropped (the keywords, not
+properties of those names); the rest is kept as is.
 
-Usage: extract_request_schemas.py openapi-subset.json > responses_request_schemas.json
+Usage: extract_request_schemas.py openapi.yaml > responses_request_schemas.json
+(a JSON description, such as openapi-subset.json, is read as well)
 """
 import json
 import sys
@@ -12,21 +14,28 @@ DROP = {"description", "example", "examples", "title", "x-oaiMeta", "x-stainless
         "deprecated", "x-oaiTypeLabel", "x-oaiExpandable", "x-oaiSupportedSDKs"}
 
 
-def strip(node):
+def strip(node, properties=False):
     if isinstance(node, dict):
-        out = {k: strip(v) for k, v in node.items() if k not in DROP}
-        # The catalogue of third-party connectors of MCP tools is left out (this client writes
-        # no MCP tools): any connector id is then accepted.
-        if "connector_id" in out.get("properties", {}):
-            out["properties"]["connector_id"] = {"type": "string"}
+        # The members of "properties" are names of the schema's members, not keywords: a member
+        # named "description" or "title" stays.
+        out = {k: strip(v, k == "properties" and not properties) for k, v in node.items()
+               if properties or k not in DROP}
         return out
     if isinstance(node, list):
         return [strip(v) for v in node]
     return node
 
 
+def load(path):
+    with open(path, encoding="utf-8") as source:
+        if path.endswith((".yaml", ".yml")):
+            import yaml
+            return yaml.safe_load(source)
+        return json.load(source)
+
+
 def main():
-    api = json.load(open(sys.argv[1]))
+    api = load(sys.argv[1])
     schemas = api["components"]["schemas"]
     # The body of "add items" is written inline in its path; it gets a name of its own here.
     items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
@@ -56,7 +65,7 @@ def main():
         out[name] = strip(schema)
         reach(schema)
     json.dump({"components": {"schemas": dict(sorted(out.items()))}}, sys.stdout,
-              separators=(",", ":"), sort_keys=False)
+              separators=(",", ":"), sort_keys=False, default=str)
     sys.stdout.write("\n")
 
 
