@@ -74,6 +74,9 @@ TozkOpenAIResponseToolLoop::Run(TozkOpenAIClass_Request_Response& aRequest) {
 void TozkOpenAIResponseToolLoop::NextRound(TozkOpenAIClass_Request_Response& aRequest,
                                            TozkOpenAIClass_Response& aResponse,
                                            TozkOpenAIArray_ResponseItems aOutputs) {
+  // The document is written anew, so that members first set in this round (the response id)
+  // take their place in the request's order instead of following the members written before.
+  aRequest.GetJSON()->Clear();
   const std::u16string& lChoice = aRequest.ToolChoice();
   if (lChoice == u"required" || (!lChoice.empty() && lChoice.front() == u'{'))
     aRequest.SetToolChoice(u"auto");

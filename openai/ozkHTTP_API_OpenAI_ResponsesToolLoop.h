@@ -13,7 +13,8 @@
 //
 // Ownership: the loop keeps a reference to the client, which must outlive it. The request
 // passed to Run is changed: it gets the loop's function tools, and ends as the last request
-// sent.
+// sent; from the second round on its document is written anew from its fields, so members of a
+// request read from text that no field holds are not sent again.
 #pragma once
 
 #include <functional>
