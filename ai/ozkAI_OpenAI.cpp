@@ -20,5 +20,14 @@ TozkHTTP_API_OpenAI* TozkAI_OpenAI_Base::GetOpenAI() {
     FOpenAI = std::move(lClient);
   }
   FOpenAI->SetOpenAIOptions(*FOpenAIOptions);
+  if (FOpenAIOptions->Provider() == oapvOpenAI)
+    FOpenAI->OpenAIOptions().SetBaseURL(OriginOfBaseURL(FOpenAIOptions->BaseURL()));
   return FOpenAI.get();
+}
+
+std::u16string OriginOfBaseURL(const std::u16string& aBaseURL) {
+  std::u16string_view lURL = aBaseURL;
+  while (!lURL.empty() && lURL.back() == u'/') lURL.remove_suffix(1);
+  if (lURL.ends_with(u"/v1")) lURL.remove_suffix(3);
+  return std::u16string(lURL);
 }

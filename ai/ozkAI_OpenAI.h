@@ -33,7 +33,8 @@ class TozkAI_OpenAI_Base : public TozkComponent_Base {
 
  protected:
   // The client, created on the first call; every call copies FOpenAIOptions into it, so option
-  // changes made between two operations take effect at the next one.
+  // changes made between two operations take effect at the next one. A base URL that ends in
+  // "/v1" reaches the client as its origin.
   TozkHTTP_API_OpenAI* GetOpenAI();
   // Makes the client that GetOpenAI keeps; subclasses (and tests) may give one of their own.
   virtual std::unique_ptr<TozkHTTP_API_OpenAI> DoCreateOpenAI();
@@ -42,3 +43,7 @@ class TozkAI_OpenAI_Base : public TozkComponent_Base {
   std::unique_ptr<TozkHTTPOpenAI_Options> FOpenAIOptions;
   std::unique_ptr<TozkHTTP_API_OpenAI> FOpenAI;
 };
+
+// A base URL as the client wants it: the server's origin. The official SDKs' examples end the
+// base URL in "/v1", which the client adds itself; both forms name the same server.
+std::u16string OriginOfBaseURL(const std::u16string& aBaseURL);

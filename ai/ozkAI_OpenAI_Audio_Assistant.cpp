@@ -1,27 +1,17 @@
-// The assistant workflow over the typed REST client: the assistants API, and the choice of the
-// API that the other workflows (ozkAI_OpenAI_Audio_Assistant_Responses.cpp, _Chat.cpp) take.
+// The assistant component: its public operations, handed to the backend of the chosen API, and
+// what is the same on every API (the current assistant and thread, the vector store by name,
+// uploads, answers as the user reads them).
 #include "ai/ozkAI_OpenAI_Audio_Assistant.h"
 
-#include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "ai/ozkAI_OpenAI_Audio_Assistant_Internal.h"
-#include "ai/ozkAI_OpenAI_Audio_Assistant_Transcript.h"
+#include "ai/ozkAI_OpenAI_Errors.h"
+#include "base/ozkFileUtils.h"
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
-#include "net/ozkIdGlobal.h"
-
-namespace {
-
-// The pause before each status poll starts here and doubles up to the ceiling.
-constexpr uint32_t cFirstPollPause = 50;
-constexpr uint32_t cMaxPollPause = 1000;
-
-bool IsRunPending(const TozkOpenAIClass_Run& aRun) {
-  return aRun.Status() == u"queued" || aRun.Status() == u"in_progress";
-}
-
-} // namespace
 
 std::u16string EscapePlainMember(const std::u16string& aText) {
   std::u16string lText = EscapeJSONString(aText);
@@ -32,7 +22,8 @@ std::u16string EscapePlainMember(const std::u16string& aText) {
 
 TozkAI_OpenAI_Assistant::TozkAI_OpenAI_Assistant(TComponent* aOwner)
     : TozkAI_OpenAI_Base(aOwner),
-      FAssistantOptions(std::make_unique<TozkAI_OpenAI_Assistant_Options>()) {}
+      FAssistantOptions(std::make_unique<TozkAI_OpenAI_Assistant_Options>()),
+      FBackend(MakeBackend(oaapiAssistants, *this)) {}
 
 TozkAI_OpenAI_Assistant::~TozkAI_OpenAI_Assistant() = default;
 
@@ -41,11 +32,10 @@ void TozkAI_OpenAI_Assistant::SetAssistantOptions(const TozkAI_OpenAI_Assistant_
 }
 
 void TozkAI_OpenAI_Assistant::SetAPI(TozkAI_OpenAI_API aValue) {
-  if (aValue == FAPI) return;
-  FAPI = aValue;
+  if (aValue == FBackend->API()) return;
+  FBackend = MakeBackend(aValue, *this);
   FAssistant.reset();
   FThread.reset();
-  FTranscript.reset();
 }
 
 void TozkAI_OpenAI_Assistant::SetVectorStoreName(const std::u16string& aValue) {
@@ -54,14 +44,12 @@ void TozkAI_OpenAI_Assistant::SetVectorStoreName(const std::u16string& aValue) {
 
 std::vector<std::u16string> TozkAI_OpenAI_Assistant::UnavailableTools() const {
   std::vector<std::u16string> lList;
-  if (FAPI == oaapiAssistants) return lList;
   const TozkAI_OpenAI_Assistant_Tools& lTools = FAssistantOptions->Tools();
-  if (FAPI == oaapiChatCompletions) {
-    if (lTools.FileSearch().Enabled()) lList.push_back(u"File search");
-    if (lTools.CodeInterpreter().Enabled()) lList.push_back(u"Code interpreter");
-  }
-  // Neither workflow has function definitions to send or a way to answer a function call.
-  if (lTools.Functions().Enabled()) lList.push_back(u"Functions");
+  const TozkAI_OpenAI_Capabilities& lCan = Capabilities();
+  if (lTools.FileSearch().Enabled() && !lCan.FileSearch) lList.push_back(u"File search");
+  if (lTools.CodeInterpreter().Enabled() && !lCan.CodeInterpreter)
+    lList.push_back(u"Code interpreter");
+  if (lTools.Functions().Enabled() && !lCan.Functions) lList.push_back(u"Functions");
   return lList;
 }
 
@@ -71,6 +59,16 @@ TozkAI_OpenAI_Assistant::CurrentAssistantId(const char16_t* aOperation) const {
     throw EozkAI_OpenAI_Assistant(
         Format(u"%s needs a current assistant: create or fetch an assistant first", aOperation));
   return FAssistant->Id();
+}
+
+void TozkAI_OpenAI_Assistant::NeedVectorStores(const char16_t* aOperation) const {
+  if (!Capabilities().VectorStores)
+    throw EozkAI_OpenAI_Assistant(Format(u"%s: %s has no vector stores and no file search",
+                                         aOperation, FBackend->NoVectorStoresWhere()));
+}
+
+std::u16string TozkAI_OpenAI_Assistant::DescribeCurrentError() const {
+  return ::DescribeCurrentError(OpenAIOptions());
 }
 
 // --- Assistant and thread --------------------------------------------------------------------
@@ -92,54 +90,26 @@ TozkOpenAIClass_Thread* TozkAI_OpenAI_Assistant::GetThread(const std::u16string&
   return DoGetThread(aThreadId);
 }
 
+// Each replaces the current object only once the call has succeeded: a failure keeps the
+// previous one.
 TozkOpenAIClass_Assistant* TozkAI_OpenAI_Assistant::DoCreateAssistant() {
-  if (FAPI != oaapiAssistants) return LocalAssistant();
-  const TozkAI_OpenAI_Assistant_Options& lOptions = *FAssistantOptions;
-  TozkOpenAIClass_Request_Assistant lRequest;
-  // Name and model are escaped like the instructions, so a quote, a backslash or a leading
-  // bracket in either still gives a valid body.
-  lRequest.SetName(EscapePlainMember(lOptions.Name()));
-  lRequest.SetModel(EscapePlainMember(lOptions.Model()));
-  lRequest.SetInstructions(EscapeJSONString(lOptions.Instructions().Text()));
-  lRequest.SetTemperature(lOptions.Temperature());
-  lRequest.SetTopP(lOptions.TopP());
-
-  TozkOpenAIArray_Assistant_Tools lTools;
-  if (lOptions.Tools().CodeInterpreter().Enabled())
-    lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_CodeInterpreter>());
-  if (lOptions.Tools().FileSearch().Enabled())
-    lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_FileSearch>());
-  if (lOptions.Tools().Functions().Enabled())
-    lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_Function>());
-  if (!lTools.empty()) lRequest.SetTools(std::move(lTools));
-
-  // Replaced only once the call has succeeded: a failure keeps the previous assistant.
-  FAssistant = GetOpenAI()->CreateAssistant(lRequest);
+  FAssistant = FBackend->CreateAssistant();
   return FAssistant.get();
 }
 
 TozkOpenAIClass_Assistant*
 TozkAI_OpenAI_Assistant::DoGetAssistant(const std::u16string& aAssistantId) {
-  // The local configuration is the only assistant there is: any id gives it.
-  if (FAPI != oaapiAssistants) return LocalAssistant();
-  FAssistant = GetOpenAI()->RetrieveAssistant(aAssistantId);
+  FAssistant = FBackend->GetAssistant(aAssistantId);
   return FAssistant.get();
 }
 
 TozkOpenAIClass_Thread* TozkAI_OpenAI_Assistant::DoCreateThread() {
-  if (FAPI == oaapiResponses) return ResponsesCreateThread();
-  if (FAPI == oaapiChatCompletions)
-    return SetLocalThread(std::make_unique<TozkAI_OpenAI_Transcript>(
-                              cChatThreadPrefix + IntToStr(++FLocalThreads), false),
-                          UnixSeconds());
-  TozkOpenAIClass_Request_Thread lRequest;
-  FThread = GetOpenAI()->CreateThread(lRequest);
+  FThread = FBackend->CreateThread();
   return FThread.get();
 }
 
 TozkOpenAIClass_Thread* TozkAI_OpenAI_Assistant::DoGetThread(const std::u16string& aThreadId) {
-  if (FAPI != oaapiAssistants) return LocalGetThread(aThreadId);
-  FThread = GetOpenAI()->RetrieveThread(aThreadId);
+  FThread = FBackend->GetThread(aThreadId);
   return FThread.get();
 }
 
@@ -147,67 +117,46 @@ TozkOpenAIClass_Thread* TozkAI_OpenAI_Assistant::DoGetThread(const std::u16strin
 
 std::unique_ptr<TozkOpenAIClass_Message> TozkAI_OpenAI_Assistant::CreateMessageText(
     const std::u16string& aThreadId, const std::u16string& aText, const std::u16string& aRole) {
-  if (FAPI != oaapiAssistants) return LocalCreateMessage(aThreadId, aText, aRole);
-  TozkOpenAIClass_Request_Message lRequest;
-  lRequest.SetRole(aRole);
-  lRequest.SetContentText(EscapeJSONString(aText));
-  return GetOpenAI()->CreateMessage(aThreadId, lRequest);
+  return FBackend->AddMessage(aThreadId, aText, aRole);
 }
 
 std::unique_ptr<TozkOpenAIClass_Run>
 TozkAI_OpenAI_Assistant::CreateRun(const std::u16string& aThreadId) {
-  if (FAPI == oaapiResponses) return ResponsesCreateRun(aThreadId);
-  if (FAPI == oaapiChatCompletions) return ChatCreateRun(aThreadId);
-  TozkOpenAIClass_Request_Run lRequest;
-  lRequest.SetAssistantId(CurrentAssistantId(u"CreateRun"));
-  return GetOpenAI()->CreateRun(aThreadId, lRequest);
+  const std::u16string lAssistantId = CurrentAssistantId(u"CreateRun");
+  TozkAI_OpenAI_RunContext lContext;
+  if (Capabilities().Streaming) lContext.OnTextDelta = OnTextDelta;
+  return FBackend->StartRun(aThreadId, lAssistantId, lContext);
 }
 
 std::unique_ptr<TozkOpenAIClass_Run>
 TozkAI_OpenAI_Assistant::CreateRunAndWait(const std::u16string& aThreadId, int32_t aTimeout) {
-  CurrentAssistantId(u"CreateRunAndWait");
-  // A response and a chat completion are answered in the one request: nothing to wait for.
-  if (FAPI != oaapiAssistants) return CreateRun(aThreadId);
-  std::unique_ptr<TozkOpenAIClass_Run> lRun = CreateRun(aThreadId);
-  if (!lRun) return nullptr;
-  const uint64_t lStart = MonotonicMilliseconds();
+  const std::u16string lAssistantId = CurrentAssistantId(u"CreateRunAndWait");
+  FCancel.Reset();
+  TozkAI_OpenAI_RunContext lContext;
+  if (Capabilities().Streaming) lContext.OnTextDelta = OnTextDelta;
+  lContext.Cancel = &FCancel;
   // A negative time-out compares as a very large number: the wait ends when the status changes.
-  const uint32_t lBudget = static_cast<uint32_t>(aTimeout);
-  uint32_t lPause = cFirstPollPause;
-  while (IsRunPending(*lRun)) {
-    // Never pause past the budget, so the last poll reports the state at the time limit; a
-    // budget of 0 (or one already spent) polls at once.
-    const uint32_t lElapsed = static_cast<uint32_t>(ElapsedMilliseconds(lStart));
-    const uint32_t lLeft = lElapsed >= lBudget ? 0 : lBudget - lElapsed;
-    if (uint32_t lWait = std::min(lPause, lLeft); lWait > 0) DoPollPause(lWait);
-    lPause = std::min(lPause * 2, cMaxPollPause);
-
-    std::unique_ptr<TozkOpenAIClass_Run> lNext = GetRun(aThreadId, lRun->Id());
-    lRun = std::move(lNext);
-    if (static_cast<uint32_t>(ElapsedMilliseconds(lStart)) >= lBudget) return lRun;
-  }
-  return lRun;
+  return FBackend->RunAndWait(aThreadId, lAssistantId, static_cast<uint32_t>(aTimeout), lContext);
 }
 
 void TozkAI_OpenAI_Assistant::DoPollPause(uint32_t aMilliseconds) {
   SleepMilliseconds(aMilliseconds);
 }
 
+uint32_t TozkAI_OpenAI_Assistant::DoNextPollPause(uint32_t aScheduled) {
+  return aScheduled;
+}
+
 std::unique_ptr<TozkOpenAIClass_Run>
 TozkAI_OpenAI_Assistant::GetRun(const std::u16string& aThreadId, const std::u16string& aRunId) {
-  if (FAPI != oaapiAssistants) return LocalGetRun(aThreadId, aRunId);
-  return GetOpenAI()->RetrieveRun(aThreadId, aRunId);
+  return FBackend->GetRun(aThreadId, aRunId);
 }
 
 std::unique_ptr<TozkOpenAIClass_Response_List_Messages>
 TozkAI_OpenAI_Assistant::GetMessages(const std::u16string& aThreadId, const std::u16string& aRunId,
                                      int32_t aLimit, const std::u16string& aOrder,
                                      const std::u16string& aAfter, const std::u16string& aBefore) {
-  if (FAPI != oaapiAssistants)
-    return CurrentTranscript(aThreadId, u"GetMessages")
-        .MessageList(aRunId, aLimit, aOrder, aAfter, aBefore);
-  // The client takes the run id last.
-  return GetOpenAI()->ListMessages(aThreadId, aLimit, aOrder, aAfter, aBefore, aRunId);
+  return FBackend->ListMessages(aThreadId, aRunId, aLimit, aOrder, aAfter, aBefore);
 }
 
 std::u16string TozkAI_OpenAI_Assistant::RunProblem(TozkOpenAIClass_Run& aRun) {
@@ -218,37 +167,69 @@ std::u16string TozkAI_OpenAI_Assistant::RunProblem(TozkOpenAIClass_Run& aRun) {
   return lText;
 }
 
+// --- Answers ---------------------------------------------------------------------------------
+
+TozkAI_OpenAI_Answer TozkAI_OpenAI_Assistant::Answer(const TozkOpenAIClass_Message& aMessage) {
+  return DecodeAnswer(aMessage, [this](const std::u16string& aFileId, const std::u16string& aHint) {
+    return CitedFileName(aFileId, aHint);
+  });
+}
+
+std::u16string TozkAI_OpenAI_Assistant::CitedFileName(const std::u16string& aFileId,
+                                                      const std::u16string& aHint) {
+  if (!aHint.empty()) return aHint;
+  if (auto lKnown = FFileNames.find(aFileId); lKnown != FFileNames.end()) return lKnown->second;
+  std::u16string lName = aFileId;
+  try {
+    if (std::unique_ptr<TozkOpenAIClass_Response_File> lFile = GetOpenAI()->RetrieveFile(aFileId))
+      if (!lFile->FileName().empty()) lName = lFile->FileName();
+  } catch (const Exception&) {
+    // The answer is there all the same; the file keeps its id as its name.
+  }
+  FFileNames[aFileId] = lName;
+  return lName;
+}
+
 // --- Vector stores ---------------------------------------------------------------------------
 
 std::unique_ptr<TozkOpenAIClass_VectorStore>
 TozkAI_OpenAI_Assistant::DoFindVectorStore(const std::u16string& aVectorStoreName) {
-  std::unique_ptr<TozkOpenAIClass_Response_List_VectorStores> lList =
-      GetOpenAI()->ListVectorStores(20, u"desc", u"", u"");
-  if (!lList) return nullptr;
-  // Newest first: among stores of the same name the newest wins.
-  for (std::unique_ptr<TozkOpenAIClass_VectorStore>& lStore : lList->VectorStores())
-    if (lStore && lStore->Name() == aVectorStoreName) return std::move(lStore);
-  return nullptr;
+  return FBackend->FindVectorStore(aVectorStoreName);
 }
 
 std::unique_ptr<TozkOpenAIClass_VectorStore>
 TozkAI_OpenAI_Assistant::DoFindOrCreateVectorStore(const std::u16string& aVectorStoreName) {
   if (std::unique_ptr<TozkOpenAIClass_VectorStore> lStore = DoFindVectorStore(aVectorStoreName))
     return lStore;
-  TozkOpenAIClass_Request_VectorStore lRequest;
-  lRequest.SetName(EscapePlainMember(aVectorStoreName));
-  return GetOpenAI()->CreateVectorStore(lRequest);
+  return FBackend->CreateVectorStore(aVectorStoreName);
 }
 
 std::unique_ptr<TozkOpenAIClass_Response_List_VectorStoreFiles>
 TozkAI_OpenAI_Assistant::GetVectorStoreFiles(const std::u16string& aVectorStoreName) {
-  if (FAPI == oaapiChatCompletions) return nullptr;
-  std::unique_ptr<TozkOpenAIClass_VectorStore> lStore = DoFindVectorStore(aVectorStoreName);
   FVectorStoreName = aVectorStoreName;
-  FVectorStoreIdName = aVectorStoreName;
-  FVectorStoreId = lStore ? lStore->Id() : std::u16string();
+  std::unique_ptr<TozkOpenAIClass_VectorStore> lStore = DoFindVectorStore(aVectorStoreName);
+  FBackend->NoteVectorStore(aVectorStoreName, lStore ? lStore->Id() : std::u16string());
   if (!lStore) return nullptr;
-  return GetOpenAI()->ListVectorStoreFiles(lStore->Id(), 20, u"desc", u"", u"", u"");
+  return FBackend->ListVectorStoreFiles(lStore->Id());
+}
+
+std::u16string TozkAI_OpenAI_Assistant::StoredCopyOf(const std::u16string& aVectorStoreId,
+                                                     const std::u16string& aFilename) {
+  std::error_code lError;
+  const auto lSize = std::filesystem::file_size(UTF16ToUTF8(aFilename), lError);
+  if (lError) return std::u16string(); // the upload reports what is wrong with the file
+  std::unique_ptr<TozkOpenAIClass_Response_List_VectorStoreFiles> lList =
+      FBackend->ListVectorStoreFiles(aVectorStoreId);
+  if (!lList) return std::u16string();
+  const std::u16string lName = ExtractFileName(aFilename);
+  for (const auto& lStored : lList->VectorStoreFiles()) {
+    if (!lStored) continue;
+    std::unique_ptr<TozkOpenAIClass_Response_File> lFile = GetOpenAI()->RetrieveFile(lStored->Id());
+    if (lFile && lFile->FileName() == lName && lFile->Bytes() >= 0 &&
+        static_cast<uintmax_t>(lFile->Bytes()) == lSize)
+      return lStored->Id();
+  }
+  return std::u16string();
 }
 
 bool TozkAI_OpenAI_Assistant::UploadVectorStoreFile(const std::u16string& aVectorStoreName,
@@ -256,36 +237,23 @@ bool TozkAI_OpenAI_Assistant::UploadVectorStoreFile(const std::u16string& aVecto
   // Checked before anything is sent: without an assistant the store and the file would be made
   // on the service for nothing.
   const std::u16string lAssistantId = CurrentAssistantId(u"UploadVectorStoreFile");
-  if (FAPI == oaapiChatCompletions)
-    throw EozkAI_OpenAI_Assistant(u"UploadVectorStoreFile: Chat Completions has no vector stores "
-                                  u"and no file search");
+  NeedVectorStores(u"UploadVectorStoreFile");
+  FVectorStoreName = aVectorStoreName;
   std::unique_ptr<TozkOpenAIClass_VectorStore> lStore = DoFindOrCreateVectorStore(aVectorStoreName);
+  // The server may have turned out to have no vector stores just now.
+  NeedVectorStores(u"UploadVectorStoreFile");
   if (!lStore) return false;
 
-  TozkOpenAIClass_Request_UploadFile lUpload;
-  lUpload.SetFile(aFilename);
-  lUpload.SetPurpose(u"assistants");
-  std::unique_ptr<TozkOpenAIClass_Response_File> lFile = GetOpenAI()->UploadFile(lUpload);
-  if (!lFile) return false;
-
-  if (!GetOpenAI()->CreateVectorStoreFile(lStore->Id(), lFile->Id())) return false;
-
-  if (FAPI == oaapiResponses) {
-    // No assistant on the service: the next responses' file search points at this store.
-    FVectorStoreName = aVectorStoreName;
-    FVectorStoreIdName = aVectorStoreName;
-    FVectorStoreId = lStore->Id();
-    return true;
+  // The same file uploaded again stays one file of the store.
+  if (StoredCopyOf(lStore->Id(), aFilename).empty()) {
+    TozkOpenAIClass_Request_UploadFile lUpload;
+    lUpload.SetFile(aFilename);
+    lUpload.SetPurpose(u"assistants");
+    std::unique_ptr<TozkOpenAIClass_Response_File> lFile = GetOpenAI()->UploadFile(lUpload);
+    if (!lFile) return false;
+    if (!GetOpenAI()->CreateVectorStoreFile(lStore->Id(), lFile->Id())) return false;
   }
-
-  // Only the tool resources: with temperature and top-p below 0 the writer leaves them out, so
-  // the modify request does not reset the assistant's own values.
-  TozkOpenAIClass_Request_Assistant lModify;
-  lModify.SetTemperature(-1);
-  lModify.SetTopP(-1);
-  auto lResources = std::make_unique<TozkOpenAIClass_Assistant_Resources>();
-  lResources->FileSearch()->VectorStoreIds()->Add(lStore->Id());
-  lModify.SetToolResources(std::move(lResources));
-  GetOpenAI()->ModifyAssistant(lAssistantId, lModify);
+  FBackend->NoteVectorStore(aVectorStoreName, lStore->Id());
+  FBackend->AttachVectorStore(lStore->Id(), lAssistantId);
   return true;
 }

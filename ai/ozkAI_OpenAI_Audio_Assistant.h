@@ -4,7 +4,7 @@
 // a message, run and wait, list the run's messages, find or create a vector store by name,
 // upload a file into it and point the file-search tool at it.
 //
-// The same operations run over one of three service APIs, chosen by API():
+// The work is done by one backend per service API (ozkAI_OpenAI_Backend.h), chosen by API():
 //   oaapiAssistants       assistants, threads and runs on the service (the default);
 //   oaapiResponses        the assistant is the local configuration (no request); a thread is a
 //                         conversation, or, where the service has no conversations (404), a
@@ -12,32 +12,34 @@
 //                         response, streamed to OnTextDelta when that is set;
 //   oaapiChatCompletions  the thread is the message history kept here, sent whole with each
 //                         request after the instructions as the system message; no tools.
-// In the last two the component keeps the messages of the current thread (its transcript), and
-// GetMessages, GetRun and the message objects come from there, in the assistants shapes.
+// What the chosen backend can do with its server is Capabilities(); callers ask that instead of
+// naming the API. In the last two the component keeps the messages of the current thread (its
+// transcript), and GetMessages, GetRun and the message objects come from there, in the
+// assistants shapes.
 //
 // The speech layer that this class could sit on (recorder, player, text-to-speech) is left out:
 // the workflow uses none of it, so the assistant derives from the AI component base directly.
 //
-// Ownership: the component owns FAssistant and FThread; Assistant() and Thread() hand out
-// non-owning pointers that stay valid until the next operation that replaces them (or the
-// component's destruction). Every other operation returns a new object that the caller owns.
+// Ownership: the component owns its backend, FAssistant and FThread; Assistant() and Thread()
+// hand out non-owning pointers that stay valid until the next operation that replaces them (or
+// the component's destruction). Every other operation returns a new object that the caller owns.
 // A call that fails keeps the previous FAssistant and FThread.
+//
+// Threads: one thread at a time calls the operations; CancelRun may be called from any thread.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ai/ozkAI_OpenAI.h"
+#include "ai/ozkAI_OpenAI_Answer.h"
+#include "ai/ozkAI_OpenAI_Backend.h"
 #include "base/ozkException.h"
 #include "base/ozkPersistent.h"
 #include "base/ozkStringList.h"
-
-class TozkAI_OpenAI_Transcript;
-
-// The service API that the workflow speaks.
-enum TozkAI_OpenAI_API { oaapiAssistants = 0, oaapiResponses = 1, oaapiChatCompletions = 2 };
 
 // Raised by the operations that need a current assistant when there is none, and by those that
 // the chosen API does not offer.
@@ -167,7 +169,7 @@ class TozkAI_OpenAI_Assistant_Options : public TPersistent {
 
 // --- The assistant component -----------------------------------------------------------------
 
-class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
+class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI_BackendHost {
  public:
   explicit TozkAI_OpenAI_Assistant(TComponent* aOwner = nullptr);
   ~TozkAI_OpenAI_Assistant() override;
@@ -177,25 +179,30 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
   const TozkAI_OpenAI_Assistant_Options& AssistantOptions() const { return *FAssistantOptions; }
   void SetAssistantOptions(const TozkAI_OpenAI_Assistant_Options& aValue);
 
-  // Choosing another API drops the current assistant, thread and transcript: they belong to
-  // the API that made them.
-  TozkAI_OpenAI_API API() const { return FAPI; }
+  // Choosing another API makes a new backend and drops the current assistant, thread and
+  // transcript: they belong to the API that made them.
+  TozkAI_OpenAI_API API() const { return FBackend->API(); }
   void SetAPI(TozkAI_OpenAI_API aValue);
+  // "Assistants v2", "Responses", "Chat Completions".
+  const char16_t* APIName() const { return FBackend->Name(); }
+  // What the chosen API can do with the server, as far as the component has found out: a
+  // server that turned out to lack a feature has lowered it.
+  const TozkAI_OpenAI_Capabilities& Capabilities() const { return FBackend->Capabilities(); }
 
-  // With oaapiResponses and this set, answers are streamed: each piece of the answer's text
-  // (decoded) is handed over as it arrives, on the caller's thread, before CreateRun returns.
+  // Where the answer's text goes piece by piece as it arrives (decoded), on the caller's thread,
+  // before CreateRunAndWait returns, when the chosen API streams (Capabilities().Streaming).
   // A stream cut off before its end raises from CreateRun after the pieces that arrived were
   // handed over; nothing of such an answer is kept as an answer.
   TozkOpenAITextDeltaEvent OnTextDelta;
 
-  // The vector store that the Responses file-search tool searches, by name; GetVectorStoreFiles
-  // and UploadVectorStoreFile set it to the name they are given. Empty: no file search.
-  const std::u16string& VectorStoreName() const { return FVectorStoreName; }
+  // The vector store that file search reads, by name; GetVectorStoreFiles and
+  // UploadVectorStoreFile set it to the name they are given. Empty: no file search.
+  const std::u16string& VectorStoreName() const override { return FVectorStoreName; }
   void SetVectorStoreName(const std::u16string& aValue);
 
-  // The enabled tools that the chosen API does not offer, by their display names ("File
-  // search", "Code interpreter", "Functions"), so a window can say that they are left out.
-  // Empty for oaapiAssistants.
+  // The enabled tools that the chosen API (with its server) does not offer, by their display
+  // names ("File search", "Code interpreter", "Functions"), so a window can say that they are
+  // left out.
   std::vector<std::u16string> UnavailableTools() const;
 
   // The current assistant and thread, or none; owned by the component.
@@ -203,14 +210,15 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
   TozkOpenAIClass_Thread* Thread() const { return FThread.get(); }
 
   // Creates a new assistant from AssistantOptions, or fetches one by id, and makes it the
-  // current one (the returned pointer is FAssistant).
+  // current one (the returned pointer is FAssistant). With file search on, a new assistant
+  // reads the store named VectorStoreName when there is one.
   TozkOpenAIClass_Assistant* CreateAssistant();
   TozkOpenAIClass_Assistant* GetAssistant(const std::u16string& aAssistantId);
   // Opens a new, empty thread, or fetches one by id, and makes it the current one.
   TozkOpenAIClass_Thread* CreateThread();
   TozkOpenAIClass_Thread* GetThread(const std::u16string& aThreadId);
 
-  // Adds a message to a thread; aText is free text (escaped here).
+  // Adds a message to a thread; aText is free text (escaped here), sent as it is.
   std::unique_ptr<TozkOpenAIClass_Message> CreateMessageText(const std::u16string& aThreadId,
                                                              const std::u16string& aText,
                                                              const std::u16string& aRole);
@@ -224,9 +232,12 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
   // grows to about a second, never past the time-out. The run returned at the time limit may
   // still be queued or in progress. With Responses and Chat Completions the answer comes with
   // the one request (bounded by the client's read time-out): nothing is polled and aTimeout is
-  // not used.
+  // not used. A CancelRun meanwhile ends the wait (on a service that can, the run is cancelled
+  // there too) and the run is returned as it then stands.
   std::unique_ptr<TozkOpenAIClass_Run> CreateRunAndWait(const std::u16string& aThreadId,
                                                         int32_t aTimeout);
+  // Asks the run that CreateRunAndWait is waiting for to stop; callable from any thread.
+  void CancelRun() { FCancel.Cancel(); }
   std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
                                               const std::u16string& aRunId);
   // The thread's messages, filtered to aRunId when it is not empty. With the Responses and
@@ -236,18 +247,21 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
               const std::u16string& aOrder, const std::u16string& aAfter,
               const std::u16string& aBefore);
 
+  // A message as the user should read it: decoded, file citations as [1], [2] with the cited
+  // files named (asked of the service once per file when the citation does not name it).
+  TozkAI_OpenAI_Answer Answer(const TozkOpenAIClass_Message& aMessage);
+
   // The 20 newest files of the newest store of that name among the 20 newest stores; none when
-  // there is no such store (nothing is created). With Chat Completions, which has no vector
-  // stores, none without a request.
+  // there is no such store (nothing is created), and none without a request where there are no
+  // vector stores. A server that answers the store endpoints with 404 lowers the capability.
   std::unique_ptr<TozkOpenAIClass_Response_List_VectorStoreFiles>
   GetVectorStoreFiles(const std::u16string& aVectorStoreName);
   // Finds the store (creating it when missing), uploads the local file aFilename with purpose
-  // "assistants", attaches it to the store and points the current assistant's file-search tool
-  // at the store. The modify request sends only the tool resources, so the assistant's other
-  // settings (its temperature and top-p among them) stay as they are. Raises
-  // EozkAI_OpenAI_Assistant when there is no current assistant, before anything is sent.
-  // With Responses the store becomes the one file search searches (no assistant to modify);
-  // with Chat Completions it raises EozkAI_OpenAI_Assistant before anything is sent.
+  // "assistants" unless the store already holds a file of that name and size, attaches it to
+  // the store and points the current assistant's file search at the store. The modify request
+  // sends only the tool resources, so the assistant's other settings (its temperature and top-p
+  // among them) stay as they are. Raises EozkAI_OpenAI_Assistant before anything is sent when
+  // there is no current assistant, and when there are no vector stores.
   bool UploadVectorStoreFile(const std::u16string& aVectorStoreName,
                              const std::u16string& aFilename);
 
@@ -255,6 +269,10 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
   // status, followed by ": " and its last error's message when it carries one (for example
   // "failed: Rate limit reached", "in_progress", or "" status shown as "(no status)").
   static std::u16string RunProblem(TozkOpenAIClass_Run& aRun);
+
+  // The exception being handled, in plain words that say what failed and where (see
+  // DescribeCurrentError); call it only inside a catch block.
+  std::u16string DescribeCurrentError() const;
 
  protected:
   virtual TozkOpenAIClass_Assistant* DoCreateAssistant();
@@ -268,44 +286,35 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base {
   // The pause between two status polls of CreateRunAndWait; tests replace it to record the
   // pauses instead of sleeping.
   virtual void DoPollPause(uint32_t aMilliseconds);
+  // The pause to make before the next status poll, given the one the schedule would make (50,
+  // then doubling up to 1000 milliseconds). The place for a hint of the server on when to ask
+  // again; the schedule stays where no hint comes.
+  virtual uint32_t DoNextPollPause(uint32_t aScheduled);
 
  private:
+  // IozkAI_OpenAI_BackendHost
+  TozkHTTP_API_OpenAI& Client() override { return *GetOpenAI(); }
+  const TozkAI_OpenAI_Assistant_Options& Options() const override { return *FAssistantOptions; }
+  void PollPause(uint32_t aMilliseconds) override { DoPollPause(aMilliseconds); }
+  uint32_t NextPollPause(uint32_t aScheduled) override { return DoNextPollPause(aScheduled); }
+
   // The id of FAssistant; raises EozkAI_OpenAI_Assistant when there is none.
   const std::u16string& CurrentAssistantId(const char16_t* aOperation) const;
+  // Raises EozkAI_OpenAI_Assistant when there are no vector stores.
+  void NeedVectorStores(const char16_t* aOperation) const;
+  // The id of a file of the store aVectorStoreId with the name and size of the local file
+  // aFilename; empty when there is none.
+  std::u16string StoredCopyOf(const std::u16string& aVectorStoreId,
+                              const std::u16string& aFilename);
+  // The name of a cited file (see Answer).
+  std::u16string CitedFileName(const std::u16string& aFileId, const std::u16string& aHint);
 
-  // --- Responses and Chat Completions (ozkAI_OpenAI_Audio_Assistant_Responses.cpp) ---
-  // The assistant made from AssistantOptions, with the tools the API offers; no request.
-  TozkOpenAIClass_Assistant* LocalAssistant();
-  // Makes aTranscript the current thread's and FThread its thread object.
-  TozkOpenAIClass_Thread* SetLocalThread(std::unique_ptr<TozkAI_OpenAI_Transcript> aTranscript,
-                                         int64_t aCreatedAt);
-  TozkOpenAIClass_Thread* ResponsesCreateThread();
-  TozkOpenAIClass_Thread* LocalGetThread(const std::u16string& aThreadId);
-  // The transcript of aThreadId, which must be the current thread.
-  TozkAI_OpenAI_Transcript& CurrentTranscript(const std::u16string& aThreadId,
-                                              const char16_t* aOperation);
-  std::unique_ptr<TozkOpenAIClass_Message> LocalCreateMessage(const std::u16string& aThreadId,
-                                                              const std::u16string& aText,
-                                                              const std::u16string& aRole);
-  std::unique_ptr<TozkOpenAIClass_Run> ResponsesCreateRun(const std::u16string& aThreadId);
-  std::unique_ptr<TozkOpenAIClass_Run> LocalGetRun(const std::u16string& aThreadId,
-                                                   const std::u16string& aRunId);
-  // The id of the store named VectorStoreName, looked up once per name; empty when there is
-  // no such store.
-  std::u16string FileSearchStoreId();
-  // --- Chat Completions (ozkAI_OpenAI_Audio_Assistant_Chat.cpp) ---
-  std::unique_ptr<TozkOpenAIClass_Run> ChatCreateRun(const std::u16string& aThreadId);
-
-  TozkAI_OpenAI_API FAPI = oaapiAssistants;
   std::unique_ptr<TozkAI_OpenAI_Assistant_Options> FAssistantOptions;
+  std::unique_ptr<TozkAI_OpenAI_Backend> FBackend;
   std::unique_ptr<TozkOpenAIClass_Assistant> FAssistant;
   std::unique_ptr<TozkOpenAIClass_Thread> FThread;
-  // The current thread's transcript (Responses and Chat Completions only).
-  std::unique_ptr<TozkAI_OpenAI_Transcript> FTranscript;
   std::u16string FVectorStoreName;
-  // The store found for FVectorStoreName (FVectorStoreIdName), when one was.
-  std::u16string FVectorStoreId;
-  std::u16string FVectorStoreIdName;
-  // Numbers the threads that only the component keeps.
-  int64_t FLocalThreads = 0;
+  TozkAI_OpenAI_CancelFlag FCancel;
+  // File names of cited files, by id, as the service gave them.
+  std::map<std::u16string, std::u16string> FFileNames;
 };

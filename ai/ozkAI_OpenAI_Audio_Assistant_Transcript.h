@@ -26,6 +26,8 @@ struct TozkAI_OpenAI_TranscriptMessage {
   std::u16string RunId;
   std::u16string AnnotationsJSON = u"[]";
   int64_t CreatedAt = 0;
+  // The service declined to answer and Text is its refusal: shown, never sent back as a turn.
+  bool Refusal = false;
 };
 
 // What a run object is made of: an answered response or chat completion. Status is the

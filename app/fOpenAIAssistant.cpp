@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "ai/ozkAI_OpenAI_Errors.h"
 #include "base/ozkFileUtils.h"
 #include "base/ozkText.h"
 #include "http/ozkIdHTTP.h"
@@ -57,17 +58,24 @@ struct TPreset {
 };
 
 const TPreset Presets[] = {
-    {u"Delphi Math Tutor",
+    {u"C++ Math Tutor",
      u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When asked "
-     u"a question, use Delphicode to answer the question.",
+     u"a question, use C++ code to answer the question.",
      false, true, u"I need to solve the equation `3x + 11 = 14`. Can you help me?"},
     {u"Brindlecast HelpDesk",
      u"You are a Brindlecast HelpDesk Agent. Answer questions briefly, in a sentence or less. When "
      u"asked a question, use the manual to answer the question.",
      true, false,
-     u"Create a Delphi WebSocketClient that connects to Marrowind WebSocket server and when the "
-     u"message is received it echoes to the server."},
+     u"Create a C++ WebSocket client that connects to the Marrowind WebSocket server and echoes "
+     u"every message it receives back to the server."},
 };
+
+// The whole text of a multi-line field as the user typed it: without the line break that the
+// field puts after its last line.
+std::u16string AsTyped(const std::u16string& aWholeText) {
+  if (aWholeText.ends_with(u"\r\n")) return aWholeText.substr(0, aWholeText.size() - 2);
+  return aWholeText;
+}
 
 } // namespace
 
@@ -90,7 +98,7 @@ TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
   a.Tools().Functions().SetEnabled(false);
   a.SetTemperature(1.0);
   a.SetTopP(1.0);
-  // Only the Responses workflow streams; the other two never call it.
+  // Called only where the chosen API streams (the component asks its capabilities).
   FAssistantComponent->OnTextDelta = [this](const std::u16string& aPiece) {
     ShowAnswerPiece(aPiece);
   };
@@ -108,13 +116,10 @@ void TFRMOpenAIAssistant::FormCreate() {
       FView.ShowTab(atConfiguration);
     }
   } catch (...) {
-    bool suggested = false;
-    FView.ShowError(u"Initialization error: " + CurrentErrorText(&suggested));
-    // The suggested choice is on the configuration tab: the window stays open to make it.
-    if (suggested)
-      FView.ShowTab(atConfiguration);
-    else
-      FView.Terminate();
+    // The window stays open on the configuration tab, where a wrong key, server or API is
+    // mended; ending the program would leave the saved settings failing the same way.
+    FView.ShowError(u"Initialization error: " + CurrentErrorText(true));
+    FView.ShowTab(atConfiguration);
   }
 }
 
@@ -130,19 +135,19 @@ void TFRMOpenAIAssistant::RunEvent(void (TFRMOpenAIAssistant::*aHandler)()) {
   }
 }
 
-std::u16string TFRMOpenAIAssistant::CurrentErrorText(bool* aSuggested) const {
-  std::u16string text = MessageOfCurrentException();
+std::u16string TFRMOpenAIAssistant::CurrentErrorText(bool aDescribed) const {
+  std::u16string text =
+      aDescribed ? FAssistantComponent->DescribeCurrentError() : MessageOfCurrentException();
   bool retired = false;
   try {
     throw;
   } catch (const EIdHTTPProtocolException& e) {
     retired = (e.ErrorCode() == 404 || e.ErrorCode() == 410) &&
-              FAssistantComponent->API() == oaapiAssistants &&
+              FAssistantComponent->Capabilities().ServiceAssistant &&
               Trim(FView.GetText(afBaseURL)).empty();
   } catch (...) {
   }
   if (retired) text += u"\r\n\r\n" + std::u16string(ResponsesSuggestion);
-  if (aSuggested) *aSuggested = retired;
   return text;
 }
 
@@ -183,21 +188,20 @@ bool TFRMOpenAIAssistant::SetupAssistant() {
   a.SetTopP(static_cast<double>(FView.GetPosition(asTopP)));
   const std::vector<std::u16string> leftOut = FAssistantComponent->UnavailableTools();
   if (!leftOut.empty())
-    AddLog(u"#not offered by " + std::u16string(OpenAIAssistantAPINames[api]) + u", left out: " +
+    AddLog(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) + u", left out: " +
            JoinedNames(leftOut));
+  const bool couldSearch = FAssistantComponent->Capabilities().FileSearch;
 
-  if (FAssistantId.empty()) {
-    FAssistant = FAssistantComponent->CreateAssistant();
-    if (FAssistant) {
-      FThread = FAssistantComponent->CreateThread();
-      AddLog(u"#create assistant: " + FAssistant->Id());
-    }
-  } else {
-    FAssistant = FAssistantComponent->GetAssistant(FAssistantId);
-    if (FAssistant) FThread = FAssistantComponent->CreateThread();
-  }
+  // A new assistant reads the store that the field names (files uploaded before it existed).
+  FAssistantComponent->SetVectorStoreName(FView.GetText(afVectorStore));
+  const bool created = FAssistantId.empty();
+  FAssistant = created ? FAssistantComponent->CreateAssistant()
+                       : FAssistantComponent->GetAssistant(FAssistantId);
+  if (FAssistant) FThread = FAssistantComponent->CreateThread();
   RefreshVectorStoreFiles();
   if (FAssistant) FAssistantId = FAssistant->Id();
+  LogSetUp(created, couldSearch && a.Tools().FileSearch().Enabled() &&
+                        !FAssistantComponent->Capabilities().FileSearch);
 
   bool ready = !FAssistantId.empty() && FThread != nullptr;
   if (ready && FView.GetAssistantIndex() == 1) ready = FView.VectorStoreFileCount() > 0;
@@ -218,9 +222,12 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
   TBusyCursor busy(FView);
 
   const std::u16string threadId = FThread->Id();
-  auto message = FAssistantComponent->CreateMessageText(threadId, text, u"user");
+  auto message = FAssistantComponent->CreateMessageText(threadId, AsTyped(text), u"user");
   if (!message) return;
   FAnswerStreamed = false;
+  // With file search an answer carries citations, numbered in the whole text: it is shown
+  // once it is complete instead of piece by piece.
+  FStreamAnswers = !FAssistantComponent->AssistantOptions().Tools().FileSearch().Enabled();
   std::unique_ptr<TozkOpenAIClass_Run> run;
   try {
     run = FAssistantComponent->CreateRunAndWait(threadId, 10000);
@@ -241,11 +248,13 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
   if (FAnswerStreamed) return; // the log holds it already
   for (const auto& m : list->Messages()) {
     if (!m) continue;
-    AddLog(u"[assistant]: " + UnescapeAnswer(m->ContentText() + u"\r\n"));
+    const TozkAI_OpenAI_Answer answer = FAssistantComponent->Answer(*m);
+    AddLog(u"[assistant]: " + WithCRLF(answer.Text + u"\n" + answer.Footnotes()));
   }
 }
 
 void TFRMOpenAIAssistant::ShowAnswerPiece(const std::u16string& aPiece) {
+  if (!FStreamAnswers) return;
   if (!FAnswerOpen) {
     FView.AddLogText(u"[assistant]: ");
     FAnswerOpen = true;
@@ -295,7 +304,22 @@ void TFRMOpenAIAssistant::AddLog(const std::u16string& aText) {
 }
 
 std::u16string TFRMOpenAIAssistant::UnescapeAnswer(const std::u16string& aText) {
-  return ReplaceAll(ReplaceAll(aText, u"\\n", u"\r\n"), u"\\\\", u"");
+  return WithCRLF(DecodeJSONText(aText));
+}
+
+void TFRMOpenAIAssistant::LogSetUp(bool aCreated, bool aSearchLost) {
+  if (aSearchLost)
+    AddLog(u"#file search unavailable: the server at " +
+           ServerOf(FAssistantComponent->OpenAIOptions()) + u" has no vector stores");
+  if (!FAssistant || !FThread) return;
+  const TozkAI_OpenAI_Capabilities& can = FAssistantComponent->Capabilities();
+  if (can.ServiceAssistant) {
+    AddLog((aCreated ? u"#create assistant: " : u"#use assistant: ") + FAssistant->Id());
+    return;
+  }
+  const std::u16string kept = can.ServiceThreads ? u"conversation " : u"thread kept here: ";
+  AddLog(u"#assistant: the local configuration on " +
+         std::u16string(FAssistantComponent->APIName()) + u", " + kept + FThread->Id());
 }
 
 std::u16string SettingsFileNameFor(const std::u16string& aExecutablePath) {

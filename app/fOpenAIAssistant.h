@@ -3,8 +3,9 @@
 // caller's thread. The fields persist in an INI settings file, read once by FormCreate and
 // written once by FormDestroy.
 //
-// The API choice selects the component's workflow. With Responses the answer is streamed: its
-// pieces grow one log entry while they arrive, and the window repaints after each piece.
+// The API choice selects the component's backend. Where it streams (and no file search asks for
+// numbered citations) the answer's pieces grow one log entry while they arrive, and the window
+// repaints after each piece.
 //
 // Ownership: the controller owns the component `Assistant`; FAssistant and FThread are
 // non-owning references to the component's current objects, valid until the component replaces
@@ -27,7 +28,8 @@ class TFRMOpenAIAssistant {
   TFRMOpenAIAssistant& operator=(const TFRMOpenAIAssistant&) = delete;
 
   // Loads the settings and, with an API key, sets up the assistant. Any error is shown as
-  // "Initialization error: " and its message, and the application is ended.
+  // "Initialization error: " and what failed where, and the window stays open on the
+  // configuration tab, where the settings are mended.
   void FormCreate();
   // Saves the settings; raises "Unable to write to %s" when the file cannot be written.
   void FormDestroy();
@@ -49,7 +51,7 @@ class TFRMOpenAIAssistant {
   TozkOpenAIClass_Thread* CurrentThread() const { return FThread; }
   const std::u16string& SettingsFileName() const { return FSettingsFileName; }
 
-  // Two backslash-n characters become CR LF, then every doubled backslash is removed.
+  // Answer text with its JSON escapes decoded, every line break as CR LF.
   static std::u16string UnescapeAnswer(const std::u16string& aText);
 
  private:
@@ -60,10 +62,14 @@ class TFRMOpenAIAssistant {
   // it and lets the window repaint; EndStreamedAnswer ends an open entry with its line break.
   void ShowAnswerPiece(const std::u16string& aPiece);
   void EndStreamedAnswer();
-  // The error box's text for the exception being handled. A 404 or 410 of an assistants call
-  // on the public origin (no base URL) gets a sentence suggesting the Responses choice, and
-  // aSuggested says whether it did.
-  std::u16string CurrentErrorText(bool* aSuggested = nullptr) const;
+  // The error box's text for the exception being handled: its message, or with aDescribed
+  // what failed and where in plain words (start-up). A 404 or 410 of a call for an assistant of
+  // the service on the public origin (no base URL) gets a sentence suggesting the Responses
+  // choice.
+  std::u16string CurrentErrorText(bool aDescribed = false) const;
+  // The status lines of a set-up: what the assistant and its thread are, and a file search
+  // that the server took away (aSearchLost: it has no vector stores).
+  void LogSetUp(bool aCreated, bool aSearchLost);
   void RefreshVectorStoreFiles();
   void AddLog(const std::u16string& aText);
   void LoadSettings();
@@ -80,6 +86,8 @@ class TFRMOpenAIAssistant {
   // Whether a streamed answer's log entry is open, and whether the current Send streamed one.
   bool FAnswerOpen = false;
   bool FAnswerStreamed = false;
+  // Whether the current Send shows the answer piece by piece.
+  bool FStreamAnswers = true;
 };
 
 // The settings file of an executable: its path with the extension replaced by ".ini", or

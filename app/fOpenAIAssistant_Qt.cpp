@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFont>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -129,6 +131,31 @@ QString EditorText(const std::u16string& aWholeText) {
 
 } // namespace
 
+QFont MonospaceFont() {
+  // The system's fixed font first; on some machines (common CJK font packages installed) it
+  // resolves to a proportional face, so the result is checked and a known fixed-pitch family
+  // taken instead.
+  QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  if (QFontInfo(font).fixedPitch()) return font;
+  QFont hinted(QStringLiteral("monospace"), font.pointSize());
+  hinted.setStyleHint(QFont::Monospace, QFont::PreferMatch);
+  hinted.setFixedPitch(true);
+  if (QFontInfo(hinted).fixedPitch()) return hinted;
+  static const char* const cFamilies[] = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono",
+                                          "Noto Mono",        "Ubuntu Mono",     "Cascadia Mono",
+                                          "Consolas",         "Menlo",           "Courier New",
+                                          "Courier",          "FreeMono"};
+  for (const char* family : cFamilies) {
+    QFont candidate(QString::fromLatin1(family), font.pointSize());
+    candidate.setStyleHint(QFont::Monospace);
+    if (QFontInfo(candidate).fixedPitch()) return candidate;
+  }
+  // Any fixed-pitch family the machine has.
+  for (const QString& family : QFontDatabase::families())
+    if (QFontDatabase::isFixedPitch(family)) return QFont(family, font.pointSize());
+  return hinted;
+}
+
 TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFileName,
                                                      QWidget* aParent)
     : QWidget(aParent) {
@@ -174,7 +201,7 @@ QWidget* TFRMOpenAIAssistantWindow::BuildLogTab() {
   memoLog->setReadOnly(true);
   memoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   memoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  memoLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  memoLog->setFont(MonospaceFont());
   auto* layout = new QVBoxLayout(tab);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(memoLog);
@@ -230,17 +257,17 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
 
   cboAssistant = Named(new QComboBox, "cboAssistant");
   cboAssistant->addItems(
-      {QStringLiteral("Delphi Math Tutor"), QStringLiteral("Brindlecast HelpDesk")});
+      {QStringLiteral("C++ Math Tutor"), QStringLiteral("Brindlecast HelpDesk")});
   cboAssistant->setCurrentIndex(0);
   cboAssistant->setMinimumWidth(220);
   btnCreateAssistant =
       Named(new QPushButton(QStringLiteral("Create Assistant")), "btnCreateAssistant");
 
-  txtAssistantName = Named(new QLineEdit(QStringLiteral("Delphi Math Tutor")), "txtAssistantName");
+  txtAssistantName = Named(new QLineEdit(QStringLiteral("C++ Math Tutor")), "txtAssistantName");
   memoAssistantInstructions = Named(new QPlainTextEdit, "memoAssistantInstructions");
   memoAssistantInstructions->setPlainText(
       QStringLiteral("You are a personal math tutor. Answer questions briefly, in a sentence or "
-                     "less. When asked a question, use Delphi \ncode to answer the question."));
+                     "less. When asked a question, use C++ \ncode to answer the question."));
   memoAssistantInstructions->setMinimumHeight(90);
   txtAssistantModel = Named(new QLineEdit(QStringLiteral("gpt-4o-mini")), "txtAssistantModel");
 
@@ -454,6 +481,9 @@ void TFRMOpenAIAssistantWindow::ShowError(const std::u16string& aMessage) {
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
   box.setObjectName(QStringLiteral("ErrorBox"));
+  // Error texts quote the server's JSON; a fixed-pitch face keeps its layout readable.
+  if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    label->setFont(MonospaceFont());
   box.exec();
   for (int i = 0; i < busy; ++i) QApplication::setOverrideCursor(Qt::WaitCursor);
 }

@@ -10,6 +10,7 @@
 #include "app/fOpenAIAssistant_View.h"
 
 class QCheckBox;
+class QFont;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -17,6 +18,10 @@ class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+
+// A fixed-pitch face for the log and the error box: the system's fixed font when it is one,
+// otherwise a monospace family the machine has (a proportional face only when it has none).
+QFont MonospaceFont();
 
 class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
  public:

@@ -188,7 +188,7 @@ std::u16string TIniFile::ReadString(std::u16string_view aSection, std::u16string
                                     std::u16string_view aDefault) const {
   const TEntry* e = FindEntry(aSection, aKey);
   if (!e) return std::u16string(aDefault);
-  return e->FValue.substr(0, MaxValueLength);
+  return e->FValue;
 }
 
 int TIniFile::ReadInteger(std::u16string_view aSection, std::u16string_view aKey,
@@ -196,9 +196,7 @@ int TIniFile::ReadInteger(std::u16string_view aSection, std::u16string_view aKey
   const TEntry* e = FindEntry(aSection, aKey);
   if (!e) return aDefault;
   int v = 0;
-  return TryParseProfileInteger(std::u16string_view(e->FValue).substr(0, MaxValueLength), v)
-             ? v
-             : aDefault;
+  return TryParseProfileInteger(e->FValue, v) ? v : aDefault;
 }
 
 bool TIniFile::ReadBool(std::u16string_view aSection, std::u16string_view aKey,

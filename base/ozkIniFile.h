@@ -1,6 +1,7 @@
 // Profile (INI) file: sections in square brackets holding key=value lines, read whole into memory
 // by the constructor and written back whole by UpdateFile. Section and key names match without
-// regard to case; values are trimmed and cut to MaxValueLength characters when read.
+// regard to case; values are trimmed when read and kept whole, however long (a profile
+// interface's fixed read buffer would cut long instructions and save them back cut).
 //
 // Values that a plain line cannot hold (line breaks, spaces at either end, or a value that is
 // itself wrapped in double quotes) are written in double quotes with "\\", "\r" and "\n" escapes;
@@ -60,7 +61,8 @@ class TIniFile {
   // byte-order mark, so the next read keeps that character.
   void UpdateFile() const;
 
-  static constexpr size_t MaxValueLength = 2047;
+  // No limit: a value reads back whole (value.substr(0, MaxValueLength) is the whole value).
+  static constexpr size_t MaxValueLength = std::u16string::npos;
 
   // The value's form on its line and back (exposed for tests of the quoting rule).
   static std::u16string EncodeValue(std::u16string_view aValue);

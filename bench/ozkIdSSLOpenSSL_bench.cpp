@@ -4,6 +4,13 @@
 // socket (both without certificate verification, one handshake each), in the same run. The two
 // take turns in interleaved rounds (OZK_BENCH_ROUNDS, default 5); the ratio of the median
 // rates is the handler's cost.
+//
+// Second part, small HTTPS requests: each a GET of 5 bytes through a new TozkIdHTTP, as the
+// request executor makes one per request (a new connection, context and handshake each time),
+// verifying the loopback server's certificate against the test root. Rows: TLS 1.2 alone with
+// no session kept (the executor's old default), TLS 1.2 and 1.3 allowed (1.3 negotiated) with
+// full handshakes, and both again with the client session cache on, so that every request
+// after the first resumes. The summary gives the median time per request and the ratios.
 #include <benchmark/benchmark.h>
 
 #include <openssl/err.h>
@@ -11,16 +18,23 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "base/ozkStream.h"
+#include "base/ozkText.h"
+#include "http/ozkHTTP_Client.h"
 #include "net/ozkIdSSLOpenSSL.h"
+#include "net/ozkIdSSLOpenSSLSessionCache.h"
 #include "ozkBenchRounds.h"
 #include "support/ozkTestStreams.h"
 #include "support/ozkTestTLS.h"
@@ -91,6 +105,102 @@ void BM_TLSReceive_HandlerReadStream(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kBytes);
 }
 
+// --- Small HTTPS requests ---
+
+constexpr int kRequests = 200;
+
+// A server per round: it keeps a thread per connection until it is destroyed, and thousands of
+// them would slow the rounds that come later.
+std::unique_ptr<ozktest::TTestTLSServer> NewHelloServer() {
+  return std::make_unique<ozktest::TTestTLSServer>(
+      ozktest::TTestTLSServerOptions{}, [](ozktest::TTestTLSConnection& c) {
+        // As servers do for TLS: the session tickets and the answer, small records in a row, must
+        // not wait for the client's delayed acknowledgements.
+        const int one = 1;
+        setsockopt(c.Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          int n = c.Read(buffer, sizeof buffer);
+          if (n <= 0) return;
+          request.append(buffer, static_cast<size_t>(n));
+        }
+        c.Write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+        c.SendCloseNotify();
+        c.WaitForClientClose();
+      });
+}
+
+const std::u16string& CAFile() {
+  static ozktest::TTestTempDir dir;
+  static const std::u16string file = dir.WriteFile("ca.pem", ozktest::TTestPKI::Get().CA.CertPEM());
+  return file;
+}
+
+void HTTPSRequests(benchmark::State& state, bool AWithTLS13, bool AResume) {
+  TIdSSLSessionCache& cache = TIdSSLSessionCache::Client();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto server = NewHelloServer();
+    const std::u16string url = u"https://localhost:" + IntToStr(server->Port()) + u"/hello";
+    state.ResumeTiming();
+    cache.Clear();
+    cache.SetCapacity(AResume ? TIdSSLSessionCache::DefaultCapacity : 0);
+    for (int i = 0; i < kRequests; ++i) {
+      TozkIdHTTP http;
+      http.SetReadTimeout(10000);
+      http.TLSOptions().SetVersion(AWithTLS13 ? tls1_3 : tls1_2);
+      if (AWithTLS13) http.TLSOptions().OpenSSL_Options().SetVersionMin(tls1_2);
+      http.TLSOptions().SetVerifyCertificate(true);
+      http.TLSOptions().SetVerifyDepth(10);
+      http.TLSOptions().SetRootCertFile(CAFile());
+      if (http.Get(url) != u"hello") throw std::runtime_error("wrong answer");
+      if (http.TLSHandler()->SessionReused() != (AResume && i > 0))
+        throw std::runtime_error("resumption not as the row says");
+    }
+    state.PauseTiming();
+    server.reset();
+    state.ResumeTiming();
+  }
+  cache.Clear();
+  cache.SetCapacity(TIdSSLSessionCache::DefaultCapacity);
+}
+
+void BM_HTTPSRequest_TLS12Full(benchmark::State& state) {
+  HTTPSRequests(state, false, false);
+}
+void BM_HTTPSRequest_TLS13Full(benchmark::State& state) {
+  HTTPSRequests(state, true, false);
+}
+void BM_HTTPSRequest_TLS12Resumed(benchmark::State& state) {
+  HTTPSRequests(state, false, true);
+}
+void BM_HTTPSRequest_TLS13Resumed(benchmark::State& state) {
+  HTTPSRequests(state, true, true);
+}
+
+// The rounds' real times, plus the CPU time of the benchmark's own thread (the client's side:
+// the server runs on threads of its own), which other work on a shared machine disturbs less.
+class TRequestReporter : public ozkbench::TRoundsReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& aRuns) override {
+    TRoundsReporter::ReportRuns(aRuns);
+    for (const Run& run : aRuns) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      std::string name = run.benchmark_name();
+      name.erase(name.find("/round:"));
+      FCPU[name].push_back(run.cpu_accumulated_time / static_cast<double>(run.iterations));
+    }
+  }
+  double MedianCPUSeconds(const std::string& aRow) const {
+    auto it = FCPU.find(aRow);
+    return it == FCPU.end() ? 0 : ozkbench::Median(it->second);
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> FCPU;
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +210,11 @@ int main(int argc, char** argv) {
   };
   ozkbench::RegisterRounds<TRow>(
       {{"BM_TLSReceive_BareSSLRead", BM_TLSReceive_BareSSLRead},
-       {"BM_TLSReceive_HandlerReadStream", BM_TLSReceive_HandlerReadStream}},
+       {"BM_TLSReceive_HandlerReadStream", BM_TLSReceive_HandlerReadStream},
+       {"BM_HTTPSRequest_TLS12Full", BM_HTTPSRequest_TLS12Full},
+       {"BM_HTTPSRequest_TLS13Full", BM_HTTPSRequest_TLS13Full},
+       {"BM_HTTPSRequest_TLS12Resumed", BM_HTTPSRequest_TLS12Resumed},
+       {"BM_HTTPSRequest_TLS13Resumed", BM_HTTPSRequest_TLS13Resumed}},
       [](const TRow& aRow, const std::string& aSuffix) {
         benchmark::RegisterBenchmark((aRow.Name + aSuffix).c_str(), aRow.Body)
             ->Unit(benchmark::kMillisecond)
@@ -109,11 +223,24 @@ int main(int argc, char** argv) {
       });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  ozkbench::TRoundsReporter reporter;
+  TRequestReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf("\n");
   reporter.PrintRateRatio("TLS receive 1 GiB: handler / bare SSL_read",
                           "BM_TLSReceive_HandlerReadStream", "BM_TLSReceive_BareSSLRead");
+  for (const char* row : {"BM_HTTPSRequest_TLS12Full", "BM_HTTPSRequest_TLS13Full",
+                          "BM_HTTPSRequest_TLS12Resumed", "BM_HTTPSRequest_TLS13Resumed"})
+    if (reporter.Has(row))
+      std::printf("%-40s %7.3f ms per request, client CPU %7.3f ms (medians of %d rounds of %d)\n",
+                  row, reporter.MedianSeconds(row) * 1e3 / kRequests,
+                  reporter.MedianCPUSeconds(row) * 1e3 / kRequests, reporter.Count(row), kRequests);
+  // "ours" is the new default's row, "peer" the old one's: above 1, requests got faster.
+  reporter.PrintRateRatio("HTTPS request: 1.3 resumed / 1.2 full", "BM_HTTPSRequest_TLS13Resumed",
+                          "BM_HTTPSRequest_TLS12Full");
+  reporter.PrintRateRatio("HTTPS request: 1.3 full / 1.2 full", "BM_HTTPSRequest_TLS13Full",
+                          "BM_HTTPSRequest_TLS12Full");
+  reporter.PrintRateRatio("HTTPS request: 1.2 resumed / 1.2 full", "BM_HTTPSRequest_TLS12Resumed",
+                          "BM_HTTPSRequest_TLS12Full");
   benchmark::Shutdown();
   return 0;
 }

@@ -1,5 +1,10 @@
 #include "http/ozkIdLogFile.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+#include "base/ozkFileUtils.h"
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
 #include "net/ozkIdException.h"
@@ -14,15 +19,10 @@ bool IsBlank(char16_t c) {
 
 // One line of a sent block with the secret of a credential header masked.
 std::u16string MaskLine(std::u16string_view ALine) {
-  static const char16_t* const kSecretHeaders[] = {u"Authorization", u"Proxy-Authorization",
-                                                   u"api-key"};
   const size_t colon = ALine.find(u':');
   if (colon == std::u16string_view::npos || ALine.empty() || IsBlank(ALine[0]))
     return std::u16string(ALine);
-  const std::u16string name = TrimRight(ALine.substr(0, colon));
-  bool secret = false;
-  for (const char16_t* h : kSecretHeaders) secret = secret || SameText(name, h);
-  if (!secret) return std::u16string(ALine);
+  if (!TozkHTTPSecrets::IsCredentialHeader(ALine.substr(0, colon))) return std::u16string(ALine);
 
   size_t valueStart = colon + 1;
   while (valueStart < ALine.size() && IsBlank(ALine[valueStart])) ++valueStart;
@@ -39,9 +39,7 @@ std::u16string MaskLine(std::u16string_view ALine) {
     while (secretStart < valueEnd && IsBlank(ALine[secretStart])) ++secretStart;
   }
   const std::u16string_view secretText = ALine.substr(secretStart, valueEnd - secretStart);
-  std::u16string masked = u"****";
-  if (secretText.size() > 8) masked += secretText.substr(secretText.size() - 4);
-  return std::u16string(ALine.substr(0, secretStart)) + masked +
+  return std::u16string(ALine.substr(0, secretStart)) + TozkHTTPSecrets::MaskOf(secretText) +
          std::u16string(ALine.substr(valueEnd));
 }
 
@@ -75,7 +73,8 @@ std::u16string MaskSecretHeaderValues(std::u16string_view AText) {
 
 // --- TIdLogBase --------------------------------------------------------------------------------
 
-TIdLogBase::TIdLogBase(TComponent* AOwner) : TIdConnectionIntercept(AOwner) {}
+TIdLogBase::TIdLogBase(TComponent* AOwner)
+    : TIdConnectionIntercept(AOwner), FSentMasker(FSecrets), FReceivedMasker(FSecrets) {}
 
 // Subclasses close what they opened in their own destructors; here only the flag goes.
 TIdLogBase::~TIdLogBase() {
@@ -129,15 +128,44 @@ std::u16string TIdLogBase::ReplaceLineEnds(std::u16string_view AText) {
   return r;
 }
 
-std::u16string TIdLogBase::BlockText(const TIdBytes& ABuffer, bool ASent) const {
+std::u16string TIdLogBase::MaskedBlock(const TIdBytes& ABuffer, bool ASent) {
   std::u16string text = BytesToRawText(ABuffer);
-  if (ASent) text = MaskSecretHeaderValues(text);
-  return FReplaceCRLF ? ReplaceLineEnds(text) : text;
+  std::lock_guard<std::mutex> guard(FMaskLock);
+  if (ASent) {
+    // The request head names the secrets before any answer can echo them.
+    FSecrets.AddFromHeaders(text);
+    text = MaskSecretHeaderValues(text);
+  }
+  return (ASent ? FSentMasker : FReceivedMasker).Mask(text);
+}
+
+std::u16string TIdLogBase::MaskText(std::u16string_view AText) {
+  std::lock_guard<std::mutex> guard(FMaskLock);
+  return FSecrets.Mask(MaskSecretHeaderValues(AText));
+}
+
+void TIdLogBase::AddSecrets(const TozkHTTPSecrets& ASecrets) {
+  std::lock_guard<std::mutex> guard(FMaskLock);
+  for (const std::u16string& s : ASecrets.Values()) FSecrets.Add(s);
+}
+
+void TIdLogBase::LogBlock(bool ASent, const std::u16string& AMasked) {
+  const std::u16string text = FReplaceCRLF ? ReplaceLineEnds(AMasked) : AMasked;
+  if (ASent)
+    LogSentBlock(TimeStamp(), text);
+  else
+    LogReceivedBlock(TimeStamp(), text);
 }
 
 void TIdLogBase::Connect(TComponent* AConnection) {
   TIdConnectionIntercept::Connect(AConnection);
   FDisconnectLogged = false;
+  {
+    // A block split across two connections is no block.
+    std::lock_guard<std::mutex> guard(FMaskLock);
+    FSentMasker.Reset();
+    FReceivedMasker.Reset();
+  }
   if (FActive) LogStatusLine(u"Connected.");
 }
 
@@ -153,11 +181,11 @@ void TIdLogBase::Disconnect() {
 
 void TIdLogBase::Receive(TIdBytes& VBuffer) {
   TIdConnectionIntercept::Receive(VBuffer);
-  if (FActive) LogReceivedBlock(TimeStamp(), BlockText(VBuffer, false));
+  if (FActive) LogBlock(false, MaskedBlock(VBuffer, false));
 }
 
 void TIdLogBase::Send(TIdBytes& VBuffer) {
-  if (FActive) LogSentBlock(TimeStamp(), BlockText(VBuffer, true));
+  if (FActive) LogBlock(true, MaskedBlock(VBuffer, true));
   TIdConnectionIntercept::Send(VBuffer);
 }
 
@@ -190,7 +218,41 @@ void TIdLogFile::LogText(const std::u16string& AText) {
   std::string bytes(AText.size(), '?');
   for (size_t i = 0; i < AText.size(); ++i)
     if (AText[i] <= 0xFF) bytes[i] = static_cast<char>(AText[i]);
+  if (FMaxFileSize > 0) {
+    const int64_t used = FFileStream->Position();
+    if (used > 0 && used + static_cast<int64_t>(bytes.size()) > FMaxFileSize) Rotate();
+  }
   FFileStream->WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+std::u16string TIdLogFile::RotatedFileName(const std::u16string& AFilename, int AIndex) {
+  if (AIndex <= 0) return AFilename;
+  const std::u16string ext = ExtractFileExt(AFilename);
+  const std::u16string number = u"." + IntToStr(AIndex);
+  if (ext.empty()) return AFilename + number;
+  return AFilename.substr(0, AFilename.size() - ext.size()) + number + ext;
+}
+
+bool TIdLogFile::Rotate() {
+  auto path = [this](int AIndex) { return UTF16ToUTF8(RotatedFileName(FFilename, AIndex)); };
+  // Oldest first, so no file is overwritten before it moved on. A missing one is a gap that
+  // closes by itself (Filename itself is missing when an earlier rotation renamed it but could
+  // not create the new one: the file in use then moves on with the others).
+  if (FMaxFiles == 1) {
+    if (::unlink(path(0).c_str()) != 0) return false;
+  } else {
+    for (int k = FMaxFiles - 1; k >= 1; --k) {
+      if (::rename(path(k - 1).c_str(), path(k).c_str()) != 0 && errno != ENOENT) return false;
+    }
+  }
+  // The open file keeps its lock under its new name until the new one holds the name's.
+  try {
+    auto next = std::make_unique<TIdAppendFileStream>(FFilename, FileRights);
+    FFileStream = std::move(next);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 void TIdLogFile::LogStatusLine(const std::u16string& AText) {
@@ -215,23 +277,22 @@ void TIdLogFile::LogFormatted(std::u16string_view AFormat,
 
 // --- TozkIdLogFileBase -------------------------------------------------------------------------
 
-TozkIdLogFileBase::TozkIdLogFileBase(TComponent* AOwner) : TIdLogFile(AOwner) {
-  // The raw dump: a received block's hex record precedes its normal record (the event runs
-  // before it), a sent block's follows it (the event runs after it).
-  OnReceive = [this](TIdConnectionIntercept*, TIdBytes& ABuffer) {
-    if (FRaw) LogRecvString(u"[ozkHexRCV]" + HexText(ABuffer));
-  };
-  OnSend = [this](TIdConnectionIntercept*, TIdBytes& ABuffer) {
-    if (!FRaw) return;
-    const std::u16string masked = MaskSecretHeaderValues(BytesToRawText(ABuffer));
-    TIdBytes bytes(masked.begin(), masked.end());
-    LogSendString(u"[ozkHexSND]" + HexText(bytes));
-  };
-}
+TozkIdLogFileBase::TozkIdLogFileBase(TComponent* AOwner) : TIdLogFile(AOwner) {}
 
-TozkIdLogFileBase::~TozkIdLogFileBase() {
-  OnReceive = nullptr;
-  OnSend = nullptr;
+TozkIdLogFileBase::~TozkIdLogFileBase() = default;
+
+void TozkIdLogFileBase::LogBlock(bool ASent, const std::u16string& AMasked) {
+  // The raw dump shows the block as masked, never the bytes themselves. A received block's hex
+  // record precedes its normal record, a sent block's follows it.
+  auto hex = [&] {
+    TIdBytes bytes(AMasked.size());
+    for (size_t i = 0; i < AMasked.size(); ++i) bytes[i] = static_cast<uint8_t>(AMasked[i]);
+    return HexText(bytes);
+  };
+  std::lock_guard<std::recursive_mutex> lock(FLock);
+  if (FRaw && !ASent) LogReceivedBlock(DateTimeText(), u"[ozkHexRCV]" + hex());
+  TIdLogFile::LogBlock(ASent, AMasked);
+  if (FRaw && ASent) LogSentBlock(DateTimeText(), u"[ozkHexSND]" + hex());
 }
 
 void TozkIdLogFileBase::LogText(const std::u16string& AText) {
@@ -251,17 +312,17 @@ void TozkIdLogFileBase::LogSentBlock(const std::u16string& ATimeStamp,
 }
 
 void TozkIdLogFileBase::LogSendString(const std::u16string& AText) {
-  LogSentBlock(DateTimeText(), MaskSecretHeaderValues(AText));
+  LogSentBlock(DateTimeText(), MaskText(AText));
 }
 
 void TozkIdLogFileBase::LogSendDecodedString(const std::u16string& AText) {
-  LogText(u"Sent " + DateTimeText() + u": " + MaskSecretHeaderValues(AText) + kCRLF);
+  LogText(u"Sent " + DateTimeText() + u": " + MaskText(AText) + kCRLF);
 }
 
 void TozkIdLogFileBase::LogRecvString(const std::u16string& AText) {
-  LogReceivedBlock(DateTimeText(), AText);
+  LogReceivedBlock(DateTimeText(), MaskText(AText));
 }
 
 void TozkIdLogFileBase::LogRecvDecodedString(const std::u16string& AText) {
-  LogText(u"Recv " + DateTimeText() + u": " + AText + kCRLF);
+  LogText(u"Recv " + DateTimeText() + u": " + MaskText(AText) + kCRLF);
 }

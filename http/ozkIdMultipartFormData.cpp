@@ -258,8 +258,13 @@ TIdFormDataField::TDataKind TIdFormDataField::DataKind() const {
 
 TIdBytes TIdFormDataField::TextBytes() const {
   const std::u16string t = LowerCase(Trim(FContentTransfer));
-  const IIdTextEncodingPtr enc =
-      (t.empty() || t == u"7bit") ? TextEncodingOfKind(tek8Bit) : TextEncodingOfCharset(FCharset);
+  IIdTextEncodingPtr enc;
+  if (t == u"7bit")
+    enc = TextEncodingOfKind(tek8Bit);
+  else if (t.empty() && FCharset.empty())
+    enc = TextEncodingOfKind(tekUTF8); // a form field's text without a charset is UTF-8 (RFC 7578)
+  else
+    enc = TextEncodingOfCharset(FCharset);
   return TextToBytes(FFieldValue, enc);
 }
 
@@ -560,7 +565,9 @@ TIdFormDataField& TIdMultiPartFormDataStream::AddFormField(const std::u16string&
   field.SetFileName(ExtractFileName(AFileName));
   field.SetContentType(AContentType.empty() ? std::u16string(u"text/plain") : AContentType);
   if (!ACharset.empty()) field.SetCharset(ACharset);
-  field.SetContentTransfer(u"quoted-printable");
+  // RFC 7578 has no transfer encodings for form data: receivers take the part's bytes as the
+  // text, so an encoded value would arrive encoded ("two%20words" or "=3D").
+  field.SetContentTransfer(std::u16string());
   return field;
 }
 

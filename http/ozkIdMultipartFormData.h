@@ -132,7 +132,9 @@ class TIdMultiPartFormDataStream : public TStream {
   // opened raises before any field is added.
   TIdFormDataField& AddFile(const std::u16string& AFieldName, const std::u16string& AFileName,
                             const std::u16string& AContentType = std::u16string());
-  // A text field: content type "text/plain" unless given, transfer "quoted-printable".
+  // A text field: content type "text/plain" unless given, no transfer encoding (no
+  // Content-Transfer-Encoding line): the value goes out as its bytes in ACharset, UTF-8 when
+  // none is given.
   TIdFormDataField& AddFormField(const std::u16string& AFieldName,
                                  const std::u16string& AFieldValue,
                                  const std::u16string& ACharset = std::u16string(),

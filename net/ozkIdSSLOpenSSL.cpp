@@ -6,6 +6,7 @@
 #include <sys/time.h>
 
 #include "base/ozkFormat.h"
+#include "base/ozkText.h"
 #include "net/ozkIdSSLOpenSSLInternal.h"
 
 // --- TIdSSLIOHandlerSocketBase -----------------------------------------------------------------
@@ -117,9 +118,15 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
   if (!fSSLContext) throw EIdOSSLCouldNotLoadSSLLibrary(IdSSLMsg::CouldNotLoadSSLLibrary);
   if (!fSSLSocket) fSSLSocket = std::make_unique<TIdSSLSocket>(this);
   fSSLSocket->fSSLContext = fSSLContext;
+  fSessionReused = false;
   // Beneath TLS a read may block inside the library, past the handler's own readability wait,
   // so the socket itself must give up at some point even when the handler waits forever.
   SetSocketTimeouts(ReadTimeout() < 1 ? SocketTimeoutWithoutReadTimeout : ReadTimeout());
+  // TLS writes are whole records from the handler's buffer, so coalescing small segments only
+  // delays: where the client sends the handshake's last flight (a resumed TLS 1.2 session, TLS
+  // 1.3 with a server that sends no ticket) the request behind it would wait for the server's
+  // delayed acknowledgement, 40 ms here.
+  Binding()->SetUseNagle(false);
   TIdSSLMode mode = fSSLContext->Settings.Mode;
   bool server = mode == sslmServer || (mode != sslmClient && fIsPeer);
   if (server) {
@@ -137,7 +144,13 @@ void TIdSSLIOHandlerSocketOpenSSL::OpenTLSConnection() {
         serverName = proxy->LastEnabledProxy()->Host();
     fSSLSocket->fHostName = serverName;
     fSSLSocket->fVerifyHost = target;
+    // No resumption where a verification handler must see the certificate of every
+    // connection (a resumed session shows none), nor where folders of trusted certificates are
+    // read at each verification (a session verified then says nothing of what they hold now).
+    bool cacheable = !OnVerifyPeer && fSSLContext->Settings.VerifyDirs.empty();
+    fSSLSocket->fSessionKey = cacheable ? SessionCacheKey(target, serverName) : std::string();
     fSSLSocket->Connect(Binding()->Handle());
+    fSessionReused = fSSLSocket->SessionReused();
   }
   fSSLLayerClosed = false;
   fPassThrough = false;
@@ -154,6 +167,7 @@ void TIdSSLIOHandlerSocketOpenSSL::SetPassThrough(bool AValue) {
     fSSLSocket->Shutdown();
     fSSLLayerClosed = true;
     SetSocketTimeouts(PlainSocketTimeout());
+    Binding()->SetUseNagle(UseNagle());
   }
   fPassThrough = AValue;
 }
@@ -242,6 +256,27 @@ bool TIdSSLIOHandlerSocketOpenSSL::Readable(int AMSec) {
   if (!fSSLSocket) return false;
   if (fSSLSocket->Pending() > 0) return true;
   return TIdSSLIOHandlerSocketBase::Readable(AMSec);
+}
+
+std::string TIdSSLIOHandlerSocketOpenSSL::SessionCacheKey(const std::u16string& ATarget,
+                                                          const std::u16string& AServerName) const {
+  // Everything that decides whom the handshake trusts and what it offers: a session made under
+  // other settings must not stand in for a handshake under these.
+  const TIdSSLSettings& st = fSSLContext->Settings;
+  std::u16string key =
+      ATarget + u'\n' + AServerName + u'\n' + IntToStr(Port()) + u'\n' + st.RootCertFile + u'\n' +
+      st.VerifyDirs + u'\n' + st.CertFile + u'\n' + st.KeyFile + u'\n' + st.CipherList + u'\n' +
+      st.CurveList + u'\n' +
+      Format(u"%d %d %d %d %d %s", static_cast<int>(st.Method),
+             static_cast<int>(st.SSLVersions.Bits()), static_cast<int>(st.VerifyMode.Bits()),
+             st.VerifyDepth, static_cast<int>(fSSLContext->APILevel()),
+             UIntToStr(fSSLContext->TrustGeneration()));
+  for (const std::u16string& p : fSSLContext->FALPNProtocols) key += u'\n' + p;
+  return UTF16ToUTF8(key);
+}
+
+bool TIdSSLIOHandlerSocketOpenSSL::SessionReused() const {
+  return fSessionReused;
 }
 
 std::u16string TIdSSLIOHandlerSocketOpenSSL::GetALPNProtocol() const {

@@ -15,6 +15,7 @@
 #include "base/ozkStringList.h"
 #include "net/ozkIdIOHandlerSocket.h"
 #include "net/ozkIdSSLOpenSSLContext.h"
+#include "net/ozkIdSSLOpenSSLSessionCache.h"
 #include "net/ozkIdSSLOpenSSLX509.h"
 
 // Adds pass-through (plain bytes until TLS is switched on), the peer flag of accepted
@@ -73,10 +74,19 @@ using TIdSSLBeforeConnectEvent = std::function<void(TIdSSLIOHandlerSocketOpenSSL
 //
 // Under TLS the socket's receive and send time-outs are ReadTimeout, or
 // SocketTimeoutWithoutReadTimeout (30000 ms) when ReadTimeout is below 1: a silent server ends a
-// read with "Read timed out." after that long.
+// read with "Read timed out." after that long. The socket also sends without Nagle's delay
+// (TCP_NODELAY) under TLS, whatever UseNagle says; UseNagle applies again once pass-through is
+// back on.
 //
 // With verification on (VerifyMode holds sslvrfPeer) the server's certificate must also name
-// the host of URIToCheck (else Host): a DNS name, or an IP address for an address literal.
+// the host of URIToCheck (else Host): a DNS name, or an IP address for an address literal. A
+// refused certificate fails Open with the library's text followed by the reason in plain words
+// (expired, not valid yet, for another host, self-signed or from an unknown issuer, revoked).
+//
+// A client connection resumes a session that an earlier connection to the same server and port
+// under the same settings (the root file's contents included) left in the client session cache,
+// unless an OnVerifyPeer handler is set (it must see every certificate) or VerifyDirs names
+// folders of trusted certificates.
 class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
                                      public IIdSSLOpenSSLCallbackHelper {
  public:
@@ -101,6 +111,10 @@ class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
   std::u16string GetALPNProtocol() const;
   // The negotiated protocol's name ("TLSv1.2"), empty without a TLS connection.
   std::u16string GetSSLVersion() const;
+  // Whether the last client handshake resumed a session of an earlier connection (the client
+  // session cache, TIdSSLSessionCache::Client, keeps them by server and settings) instead of a
+  // full handshake. It stays readable after Close, until the next handshake.
+  bool SessionReused() const;
 
   void Close() override;
   // Under TLS: false without a TLS connection; true at once when the TLS layer already holds
@@ -138,6 +152,10 @@ class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
 
   // A new context of this handler from SSLOptions, set up for ACtxMode.
   void PrepareTLSContext(TIdSSLCtxMode ACtxMode = sslCtxClient);
+  // The client session cache's key for a connection to ATarget (server name AServerName) on
+  // Port() under the context's settings.
+  std::string SessionCacheKey(const std::u16string& ATarget,
+                              const std::u16string& AServerName) const;
 
   // IIdSSLOpenSSLCallbackHelper
   std::u16string GetPassword(bool AIsWrite) override;
@@ -152,6 +170,7 @@ class TIdSSLIOHandlerSocketOpenSSL : public TIdSSLIOHandlerSocketBase,
   TIdSSLContext* fSSLContext = nullptr;       // the context in use
   std::unique_ptr<TIdSSLSocket> fSSLSocket;
   bool fSSLLayerClosed = true;
+  bool fSessionReused = false;
   std::unique_ptr<TStringList> FALPNProtocols;
 
  private:

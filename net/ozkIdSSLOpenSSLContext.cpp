@@ -25,6 +25,7 @@
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 #include "net/ozkIdSSLOpenSSLInternal.h"
+#include "net/ozkIdSSLOpenSSLSessionCache.h"
 #include "net/ozkIdSSLOpenSSLX509.h"
 #include "net/ozkSocket_Classes.h"
 
@@ -194,15 +195,19 @@ class TComposedStoreCache {
   using TStorePtr = std::unique_ptr<X509_STORE, TStoreFree>;
 
   // A reference of the caller's own to the store, or none with the reason in the calling
-  // thread's error queue.
-  TStorePtr Get(const std::u16string& ARootCertFile, const std::u16string& AVerifyDirs) {
+  // thread's error queue. VGeneration receives the store's generation: every store built gets
+  // a number of its own, so equal numbers mean the same trusted certificates.
+  TStorePtr Get(const std::u16string& ARootCertFile, const std::u16string& AVerifyDirs,
+                uint64_t& VGeneration) {
     TFileSignature signature;
     if (!ARootCertFile.empty()) {
       struct stat st {};
       // Without a file to look at there is nothing to cache: the build fails with the reason,
       // as it always did.
-      if (::stat(UTF16ToUTF8(ARootCertFile).c_str(), &st) != 0)
+      if (::stat(UTF16ToUTF8(ARootCertFile).c_str(), &st) != 0) {
+        VGeneration = ++FLastGeneration;
         return Build(ARootCertFile, AVerifyDirs);
+      }
       signature = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
     }
     std::lock_guard<std::mutex> guard(FLock);
@@ -218,8 +223,10 @@ class TComposedStoreCache {
       TEntry& entry = FEntries[key];
       entry.Signature = signature;
       entry.Store = std::move(store);
+      entry.Generation = ++FLastGeneration;
       it = FEntries.find(key);
     }
+    VGeneration = it->second.Generation;
     X509_STORE_up_ref(it->second.Store.get());
     return TStorePtr(it->second.Store.get());
   }
@@ -237,6 +244,7 @@ class TComposedStoreCache {
   struct TEntry {
     TFileSignature Signature;
     TStorePtr Store;
+    uint64_t Generation = 0;
   };
 
   // The composition a context has always trusted: the default paths, then the file's
@@ -252,6 +260,7 @@ class TComposedStoreCache {
 
   std::mutex FLock;
   std::map<TKey, TEntry> FEntries;
+  std::atomic<uint64_t> FLastGeneration{0};
 };
 
 TComposedStoreCache& ComposedStores() {
@@ -459,10 +468,31 @@ extern "C" int TLSVerifyCallback(int ok, X509_STORE_CTX* ctx) {
     int error = X509_STORE_CTX_get_error(ctx);
     int depth = X509_STORE_CTX_get_error_depth(ctx);
     bool verdict = ok != 0 && depth <= socket->fSSLContext->Settings.VerifyDepth;
-    return socket->fSSLContext->Parent->VerifyPeer(&cert, verdict, depth, error) ? 1 : 0;
+    bool accepted = socket->fSSLContext->Parent->VerifyPeer(&cert, verdict, depth, error);
+    // A refusal of a certificate the library found good needs a reason of its own, or the
+    // failed handshake could not say why it failed.
+    if (!accepted && X509_STORE_CTX_get_error(ctx) == X509_V_OK)
+      X509_STORE_CTX_set_error(ctx, depth > socket->fSSLContext->Settings.VerifyDepth
+                                        ? X509_V_ERR_CERT_CHAIN_TOO_LONG
+                                        : X509_V_ERR_APPLICATION_VERIFICATION);
+    return accepted ? 1 : 0;
   } catch (...) {
     return 0;
   }
+}
+
+// A session the server granted (after the handshake, or a TLS 1.3 ticket that arrives with
+// later reads) goes to the client cache under its connection's key. Returning 1 hands our
+// reference of ASession to the cache.
+extern "C" int KeepClientSession(SSL* ssl, SSL_SESSION* ASession) {
+  auto* socket = static_cast<TIdSSLSocket*>(SSL_get_app_data(ssl));
+  if (!socket || socket->fSessionKey.empty()) return 0;
+  try {
+    TIdSSLSessionCache::Client().Put(socket->fSessionKey, TIdSSLSessionPtr(ASession));
+  } catch (...) {
+    // The holder has released the reference the library handed over: it is ours either way.
+  }
+  return 1;
 }
 
 } // namespace
@@ -640,6 +670,11 @@ void TIdSSLContext::SetUpContext(TIdSSLCtxMode ACtxMode) {
 
   if (ACtxMode == sslCtxClient) {
     ApplyALPNProtocols();
+    // Each request makes its own context, so sessions are kept outside it, in the client cache,
+    // where the next context finds them.
+    SSL_CTX_set_session_cache_mode(fContext,
+                                   SSL_SESS_CACHE_CLIENT | SSL_SESS_CACHE_NO_INTERNAL_STORE);
+    SSL_CTX_sess_set_new_cb(fContext, KeepClientSession);
   } else {
     FServerALPN = ALPNWireList(FALPNProtocols);
     if (!FServerALPN.empty()) SSL_CTX_set_alpn_select_cb(fContext, ServerALPNSelect, &FServerALPN);
@@ -657,7 +692,7 @@ bool TIdSSLContext::LoadRootCert() {
     return true;
   }
   TComposedStoreCache::TStorePtr store =
-      ComposedStores().Get(Settings.RootCertFile, Settings.VerifyDirs);
+      ComposedStores().Get(Settings.RootCertFile, Settings.VerifyDirs, FTrustGeneration);
   if (!store) return false;
   SSL_CTX_set1_cert_store(fContext, store.get());
   return true;

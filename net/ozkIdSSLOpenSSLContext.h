@@ -113,6 +113,9 @@ class TIdSSLContext {
 
   ssl_ctx_st* Context() const { return fContext; }
   TIdSSLCtxMode CtxMode() const { return fCtxMode; }
+  // Which trusted certificates the context holds: 0 for the system's store alone; with a root
+  // file, a number that changes whenever the file's contents are loaded anew.
+  uint64_t TrustGeneration() const { return FTrustGeneration; }
 
   // The RFC 7301 wire list of the non-empty names (each one length byte and the name in the
   // default 8-bit code page). A name longer than 255 bytes raises Exception "Error Updating
@@ -136,6 +139,7 @@ class TIdSSLContext {
   void DestroyContext();
   ssl_ctx_st* fContext = nullptr;
   TIdBytes FServerALPN; // wire list of a server context's ALPN selection
+  uint64_t FTrustGeneration = 0;
   TIdSSLCtxMode fCtxMode = sslCtxClient;
 };
 
@@ -173,6 +177,8 @@ class TIdSSLSocket {
   bool ConsumeUnexpectedEOF();
   // Decrypted bytes held by the TLS layer.
   int Pending() const;
+  // Whether the handshake resumed an earlier session instead of a full exchange.
+  bool SessionReused() const;
   // Sends the close notification, and once more when the first call returned 0.
   void Shutdown();
   // The socket beneath was closed by someone else: nothing may be written to its number any
@@ -191,9 +197,16 @@ class TIdSSLSocket {
   TIdSSLContext* fSSLContext = nullptr; // not owned
   std::u16string fHostName;             // server name sent with the handshake
   std::u16string fVerifyHost;           // name or address the certificate must match
+  // Names the server and the settings it is trusted under in the client session cache
+  // (TIdSSLSessionCache::Client): the handshake offers a session kept under this key, and the
+  // sessions the server grants are kept under it. Empty: no session is offered or kept.
+  std::string fSessionKey;
 
  private:
   void CreateSSL(int pHandle);
+  // After a failed handshake with verification on: why the certificate was refused, empty when
+  // the certificate was not the reason.
+  std::u16string VerifyFailureText() const;
   IIdSSLOpenSSLCallbackHelper* fParent; // not owned
   ssl_st* fSSL = nullptr;
   std::unique_ptr<TIdX509> fPeerCert;

@@ -26,27 +26,30 @@ unsigned long IdPopSSLErrorCode() {
   return code;
 }
 
-std::u16string IdCryptoErrorMessage(const std::u16string& AMessage, unsigned long ACode) {
+std::u16string IdCryptoErrorMessage(const std::u16string& AMessage, unsigned long ACode,
+                                    const std::u16string& ADetail) {
   std::u16string text = IdSSLErrorText(ACode);
-  return AMessage.empty() ? text : AMessage + u"\r\n" + text;
+  text = AMessage.empty() ? text : AMessage + u"\r\n" + text;
+  return ADetail.empty() ? text : text + u"\r\n" + ADetail;
 }
 
 std::u16string IdSSLErrorMessageOrRaise(const std::u16string& AMessage, int AErrorCode,
-                                        int ARetCode) {
+                                        int ARetCode, const std::u16string& ADetail) {
   std::u16string prefix = AMessage.empty() ? std::u16string() : AMessage + u"\r\n";
+  std::u16string suffix = ADetail.empty() ? std::u16string() : u"\r\n" + ADetail;
   switch (AErrorCode) {
   case SSL_ERROR_SSL:
-    RaiseCryptoError<EIdOSSLUnderlyingCryptoError>(AMessage);
+    RaiseCryptoError<EIdOSSLUnderlyingCryptoError>(AMessage, ADetail);
   case SSL_ERROR_SYSCALL:
-    if (ERR_peek_error() != 0) RaiseCryptoError<EIdOSSLUnderlyingCryptoError>(AMessage);
-    if (ARetCode == 0) return prefix + IdSSLMsg::EOFViolation;
+    if (ERR_peek_error() != 0) RaiseCryptoError<EIdOSSLUnderlyingCryptoError>(AMessage, ADetail);
+    if (ARetCode == 0) return prefix + IdSSLMsg::EOFViolation + suffix;
     if (ARetCode == -1) IdTLSRaiseLastSocketError();
     break;
   default:
     break;
   }
   ERR_clear_error();
-  return prefix + IdSSLErrorText(static_cast<unsigned long>(AErrorCode));
+  return prefix + IdSSLErrorText(static_cast<unsigned long>(AErrorCode)) + suffix;
 }
 
 int IdTLSLastSocketError() {

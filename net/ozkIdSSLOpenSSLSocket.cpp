@@ -13,6 +13,7 @@
 
 #include "base/ozkText.h"
 #include "net/ozkIdSSLOpenSSLInternal.h"
+#include "net/ozkIdSSLOpenSSLSessionCache.h"
 #include "net/ozkIdSSLOpenSSLX509.h"
 
 // --- Socket BIO --------------------------------------------------------------------------------
@@ -184,7 +185,13 @@ void TIdSSLSocket::CreateSSL(int pHandle) {
 void TIdSSLSocket::Connect(int pHandle) {
   CreateSSL(pHandle);
   TIdSSLSocket* current = fParent ? fParent->CurrentSSLSocket() : nullptr;
-  if (current && current != this && current->fSSL) SSL_copy_session_id(fSSL, current->fSSL);
+  if (current && current != this && current->fSSL) {
+    SSL_copy_session_id(fSSL, current->fSSL);
+  } else if (!fSessionKey.empty()) {
+    // SSL_set_session takes its own reference; ours goes when the holder does.
+    if (TIdSSLSessionPtr session = TIdSSLSessionCache::Client().Take(fSessionKey))
+      SSL_set_session(fSSL, session.get());
+  }
   if (!fHostName.empty()) SSL_set_tlsext_host_name(fSSL, UTF16ToUTF8(fHostName).c_str());
 
   // The chain alone proves nothing about whom we talk to: any holder of any certificate from
@@ -204,7 +211,10 @@ void TIdSSLSocket::Connect(int pHandle) {
 
   ERR_clear_error();
   int r = SSL_connect(fSSL);
-  if (r < 1) RaiseSSLError<EIdOSSLConnectError>(IdSSLMsg::ConnectError, SSL_get_error(fSSL, r), r);
+  if (r < 1) {
+    int err = SSL_get_error(fSSL, r);
+    RaiseSSLError<EIdOSSLConnectError>(IdSSLMsg::ConnectError, err, r, VerifyFailureText());
+  }
   TIdSSLCipher c = Cipher();
   if (fParent)
     fParent->StatusInfo(u"Cipher: name = " + c.Name + u"; description = " + c.Description +
@@ -240,6 +250,22 @@ bool TIdSSLSocket::ConsumeUnexpectedEOF() {
     return false;
   ERR_clear_error();
   return true;
+}
+
+std::u16string TIdSSLSocket::VerifyFailureText() const {
+  if (!fSSL || !fSSLContext || !fSSLContext->Settings.VerifyMode.Contains(sslvrfPeer))
+    return std::u16string();
+  long result = SSL_get_verify_result(fSSL);
+  if (result == X509_V_OK) return std::u16string();
+  // A refused certificate never becomes the session's peer; the chain it came in still holds it.
+  STACK_OF(X509)* chain = SSL_get_peer_cert_chain(fSSL);
+  X509* leaf = chain && sk_X509_num(chain) > 0 ? sk_X509_value(chain, 0) : nullptr;
+  std::u16string host = fVerifyHost.empty() ? fHostName : fVerifyHost;
+  return IdTLSVerifyFailureText(result, host, leaf, fSSLContext->Settings.VerifyDepth);
+}
+
+bool TIdSSLSocket::SessionReused() const {
+  return fSSL && SSL_session_reused(fSSL) == 1;
 }
 
 int TIdSSLSocket::Pending() const {

@@ -87,8 +87,9 @@ TEST(TozkAI_OpenAI_Assistant_Service, SendAndAnswerThroughTheWholeWorkflow) {
   TServiceAssistant lAgain(lService);
   ASSERT_NE(lAgain.GetAssistant(lCreated->Id()), nullptr);
   EXPECT_EQ(lAgain.Assistant()->Id(), lCreated->Id());
-  // The escaped instructions arrive as they were written, line breaks included.
-  EXPECT_EQ(lAgain.Assistant()->Instructions(), u"You are a tutor.\r\nAnswer briefly.\r\n");
+  // The escaped instructions arrive as they were written, inner line breaks included; the
+  // instructions went out with a final CR LF the user never typed.
+  EXPECT_EQ(lAgain.Assistant()->Instructions(), u"You are a tutor.\r\nAnswer briefly.");
 }
 
 TEST(TozkAI_OpenAI_Assistant_Service, AnUnknownAssistantIdRaisesAndKeepsTheCurrentOne) {

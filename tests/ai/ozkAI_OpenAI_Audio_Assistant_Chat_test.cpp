@@ -54,19 +54,20 @@ TEST(TozkAI_OpenAI_Assistant_Chat, EveryRequestCarriesTheInstructionsAndTheWhole
   EXPECT_EQ(lAssistant.Fake.Requests[0].URL, u"http://fake.invalid/v1/chat/completions");
   EXPECT_EQ(lAssistant.Fake.Requests[0].Body,
             u"{\"model\":\"local-model\",\"messages\":[{\"role\":\"system\",\"content\":"
-            u"\"Be brief.\\r\\n\"},{\"role\":\"user\",\"content\":\"3x = 9\"}],\"n\":1,"
+            u"\"Be brief.\"},{\"role\":\"user\",\"content\":\"3x = 9\"}],\"n\":1,"
             u"\"temperature\":1,\"top_p\":1}");
   // The third turn: everything said so far, the answers decoded and sent again escaped, and a
   // leading bracket kept as text.
   EXPECT_EQ(lAssistant.Fake.Requests[2].Body,
             u"{\"model\":\"local-model\",\"messages\":[{\"role\":\"system\",\"content\":"
-            u"\"Be brief.\\r\\n\"},{\"role\":\"user\",\"content\":\"3x = 9\"},{\"role\":"
+            u"\"Be brief.\"},{\"role\":\"user\",\"content\":\"3x = 9\"},{\"role\":"
             u"\"assistant\",\"content\":\"x = 3\"},{\"role\":\"user\",\"content\":\"And "
             u"\\\"then\\\"?\"},{\"role\":\"assistant\",\"content\":\"Say \\\"hi\\\"\\nthen go\"},"
             u"{\"role\":\"user\",\"content\":\"\\u005B"
             u"done]\"}],\"n\":1,\"temperature\":1,\"top_p\":1}");
 
-  EXPECT_EQ(lRun->Id(), u"chatcmpl-3");
+  // The run is the component's own record, not the completion's id.
+  EXPECT_EQ(lRun->Id().rfind(u"run_local_", 0), 0u) << UTF16ToUTF8(lRun->Id());
   EXPECT_EQ(TozkAI_OpenAI_Assistant::RunProblem(*lRun), u"");
   const std::u16string lThreadId = lAssistant.Thread()->Id();
   std::unique_ptr<TozkOpenAIClass_Response_List_Messages> lAnswer =
@@ -96,7 +97,7 @@ TEST(TozkAI_OpenAI_Assistant_Chat, ANewThreadStartsAnEmptyHistory) {
   Turn(lAssistant, u"again");
   EXPECT_EQ(lAssistant.Fake.Requests[1].Body,
             u"{\"model\":\"local-model\",\"messages\":[{\"role\":\"system\",\"content\":"
-            u"\"Be brief.\\r\\n\"},{\"role\":\"user\",\"content\":\"again\"}],\"n\":1,"
+            u"\"Be brief.\"},{\"role\":\"user\",\"content\":\"again\"}],\"n\":1,"
             u"\"temperature\":1,\"top_p\":1}");
   // The old thread is gone with its history.
   EXPECT_THROW(lAssistant.GetThread(lOldThread), EozkAI_OpenAI_Assistant);
@@ -138,4 +139,51 @@ TEST(TozkAI_OpenAI_Assistant_Chat, VectorStoresAreNotOfferedAndCostNoRequest) {
   Turn(lAssistant, u"first");
   ASSERT_EQ(lAssistant.Fake.Requests.size(), 1u);
   EXPECT_EQ(lAssistant.Fake.Requests[0].Body.find(u"tool"), std::u16string::npos);
+}
+
+// "content": null was read as the text "null": the refusal was lost and "null" went back to the
+// server as the assistant's turn.
+TEST(TozkAI_OpenAI_Assistant_Chat, ANullContentShowsTheRefusalAndIsNeverSentBack) {
+  TFakeAssistant lAssistant;
+  SetUpChat(lAssistant);
+  lAssistant.Fake.Reply(u"{\"id\":\"chatcmpl-1\",\"choices\":[{\"message\":{\"role\":"
+                        u"\"assistant\",\"content\":null,\"refusal\":\"I can\u2019t help\"},"
+                        u"\"finish_reason\":\"stop\"}]}");
+  lAssistant.Fake.Reply(u"{\"id\":\"chatcmpl-2\",\"choices\":[{\"message\":{\"role\":"
+                        u"\"assistant\",\"content\":null,\"refusal\":null},"
+                        u"\"finish_reason\":\"stop\"}]}");
+  lAssistant.Fake.Reply(CompletionJSON(u"chatcmpl-3", u"ok"));
+  const std::u16string lThreadId = lAssistant.Thread()->Id();
+  std::vector<std::u16string> lShown;
+  for (const char16_t* lQuestion : {u"first", u"second", u"third"}) {
+    std::unique_ptr<TozkOpenAIClass_Run> lRun = Turn(lAssistant, lQuestion);
+    auto lList = lAssistant.GetMessages(lThreadId, lRun->Id(), 20, u"desc", u"", u"");
+    ASSERT_EQ(lList->Messages().size(), 1u);
+    lShown.push_back(lAssistant.Answer(*lList->Messages()[0]).Text);
+  }
+  EXPECT_EQ(lShown, (std::vector<std::u16string>{u"I can\u2019t help", u"", u"ok"}));
+  // Only the user's turns went back: no refusal, no "null".
+  const std::u16string& lLast = lAssistant.Fake.Requests.at(2).Body;
+  EXPECT_EQ(lLast.find(u"null"), std::u16string::npos) << UTF16ToUTF8(lLast);
+  EXPECT_EQ(lLast.find(u"help"), std::u16string::npos) << UTF16ToUTF8(lLast);
+  EXPECT_NE(lLast.find(u"{\"role\":\"user\",\"content\":\"first\"},{\"role\":\"user\","
+                       u"\"content\":\"second\"},{\"role\":\"user\",\"content\":\"third\"}"),
+            std::u16string::npos)
+      << UTF16ToUTF8(lLast);
+}
+
+// Answers were found by the server's completion id: a server that repeats an id showed the
+// earlier answer again.
+TEST(TozkAI_OpenAI_Assistant_Chat, ARepeatedCompletionIdStillGivesEachRunItsOwnAnswer) {
+  TFakeAssistant lAssistant;
+  SetUpChat(lAssistant);
+  lAssistant.Fake.Reply(CompletionJSON(u"chatcmpl-same", u"one"));
+  lAssistant.Fake.Reply(CompletionJSON(u"chatcmpl-same", u"two"));
+  std::unique_ptr<TozkOpenAIClass_Run> lFirst = Turn(lAssistant, u"first");
+  std::unique_ptr<TozkOpenAIClass_Run> lSecond = Turn(lAssistant, u"second");
+  EXPECT_NE(lFirst->Id(), lSecond->Id());
+  auto lList =
+      lAssistant.GetMessages(lAssistant.Thread()->Id(), lSecond->Id(), 20, u"desc", u"", u"");
+  ASSERT_EQ(lList->Messages().size(), 1u);
+  EXPECT_EQ(lList->Messages()[0]->ContentText(), u"two");
 }

@@ -124,7 +124,7 @@ TEST(TozkAI_OpenAI_Assistant_Responses, ASendAddsTheTextToTheConversationAndCrea
   const ozktest::TFakeExchange& lCreate = lAssistant.Fake.Requests[1];
   EXPECT_EQ(lCreate.Method, u"POST");
   EXPECT_EQ(lCreate.URL, u"http://fake.invalid/v1/responses");
-  EXPECT_EQ(lCreate.Body, u"{\"model\":\"gpt-4o\",\"instructions\":\"Solve equations.\\r\\n\","
+  EXPECT_EQ(lCreate.Body, u"{\"model\":\"gpt-4o\",\"instructions\":\"Solve equations.\","
                           u"\"conversation\":\"conv_1\",\"tools\":[{\"type\":\"code_interpreter\","
                           u"\"container\":{\"type\":\"auto\"}}],\"temperature\":1,\"top_p\":1}");
   // These calls are not of the assistants API.
@@ -208,10 +208,11 @@ TEST(TozkAI_OpenAI_Assistant_Responses, AnUploadPointsFileSearchAtTheStoreWithou
   ozktest::TTempFile lFile("Opening hours are 9 to 5.\n");
   lAssistant.Fake.Reply(u"{\"object\":\"list\",\"data\":[]}");
   lAssistant.Fake.Reply(u"{\"id\":\"vs_1\",\"name\":\"help-desk\"}");
+  lAssistant.Fake.Reply(u"{\"object\":\"list\",\"data\":[]}");
   lAssistant.Fake.Reply(u"{\"id\":\"file-1\",\"object\":\"file\"}");
   lAssistant.Fake.Reply(u"{\"id\":\"file-1\",\"object\":\"vector_store.file\"}");
   EXPECT_TRUE(lAssistant.UploadVectorStoreFile(u"help-desk", lFile.Name()));
-  ASSERT_EQ(lAssistant.Fake.Requests.size(), 4u);
+  ASSERT_EQ(lAssistant.Fake.Requests.size(), 5u);
   for (const ozktest::TFakeExchange& lSent : lAssistant.Fake.Requests)
     EXPECT_FALSE(Contains(lSent.URL, u"/assistants")) << UTF16ToUTF8(lSent.URL);
 

@@ -79,7 +79,7 @@ TEST(TozkAI_OpenAI_Assistant, CreateAssistantSendsTheOptionsEscapedWithTheEnable
   EXPECT_EQ(lSent.Method, u"POST");
   EXPECT_EQ(lSent.URL, u"http://fake.invalid/v1/assistants");
   EXPECT_EQ(lSent.Body, u"{\"name\":\"Math \\\"Tutor\\\"\",\"model\":\"gpt\\\\4\","
-                        u"\"instructions\":\"Be brief.\\r\\nUse code.\\r\\n\","
+                        u"\"instructions\":\"Be brief.\\r\\nUse code.\","
                         u"\"tools\":[{\"type\":\"code_interpreter\"},{\"type\":\"file_search\"}],"
                         u"\"temperature\":2,\"top_p\":0}");
 }
@@ -273,6 +273,7 @@ TEST(TozkAI_OpenAI_Assistant, UploadAttachesTheFileAndSendsOnlyTheToolResources)
   TFakeAssistant lAssistant;
   GiveAssistant(lAssistant);
   lAssistant.Fake.Reply(cTwoStoresOfOneName);
+  lAssistant.Fake.Reply(u"{\"object\":\"list\",\"data\":[]}"); // the store holds no file yet
   lAssistant.Fake.Reply(u"{\"id\":\"file_1\",\"object\":\"file\"}");
   lAssistant.Fake.Reply(u"{\"id\":\"file_1\",\"object\":\"vector_store.file\"}");
   lAssistant.Fake.Reply(u"{\"id\":\"asst_1\",\"temperature\":1,\"top_p\":1}");
@@ -280,14 +281,82 @@ TEST(TozkAI_OpenAI_Assistant, UploadAttachesTheFileAndSendsOnlyTheToolResources)
   EXPECT_TRUE(lAssistant.UploadVectorStoreFile(u"docs", lFile.Name()));
 
   const auto& lSent = lAssistant.Fake.Requests;
-  ASSERT_EQ(lSent.size(), 4u);
-  EXPECT_EQ(lSent[1].URL, u"http://fake.invalid/v1/files");
-  EXPECT_TRUE(lSent[1].Multipart);
-  EXPECT_EQ(lSent[2].URL, u"http://fake.invalid/v1/vector_stores/vs_new/files");
-  EXPECT_TRUE(Contains(lSent[2].Body, u"\"file_id\":\"file_1\""));
-  EXPECT_EQ(lSent[3].URL, u"http://fake.invalid/v1/assistants/asst_1");
-  EXPECT_EQ(lSent[3].Body,
+  ASSERT_EQ(lSent.size(), 5u);
+  EXPECT_EQ(lSent[2].URL, u"http://fake.invalid/v1/files");
+  EXPECT_TRUE(lSent[2].Multipart);
+  EXPECT_EQ(lSent[3].URL, u"http://fake.invalid/v1/vector_stores/vs_new/files");
+  EXPECT_TRUE(Contains(lSent[3].Body, u"\"file_id\":\"file_1\""));
+  EXPECT_EQ(lSent[4].URL, u"http://fake.invalid/v1/assistants/asst_1");
+  EXPECT_EQ(lSent[4].Body,
             u"{\"tool_resources\":{\"file_search\":{\"vector_store_ids\":[\"vs_new\"]}}}");
   // The modified assistant that came back is not kept.
   EXPECT_EQ(lAssistant.Assistant(), lBefore);
+}
+
+// A base URL ending in "/v1" (as the official SDKs' examples write it) gave "/v1/v1/...".
+TEST(TozkAI_OpenAI_Assistant, ABaseURLEndingInV1NamesTheSameServer) {
+  for (const char16_t* lBase : {u"http://fake.invalid", u"http://fake.invalid/",
+                                u"http://fake.invalid/v1", u"http://fake.invalid/v1/"}) {
+    TFakeAssistant lAssistant;
+    lAssistant.OpenAIOptions().SetBaseURL(lBase);
+    lAssistant.Fake.Reply(u"{\"id\":\"thread_1\"}");
+    lAssistant.CreateThread();
+    EXPECT_EQ(lAssistant.Fake.Requests.at(0).URL, u"http://fake.invalid/v1/threads")
+        << UTF16ToUTF8(lBase);
+    // The options keep what the user gave.
+    EXPECT_EQ(lAssistant.OpenAIOptions().BaseURL(), lBase);
+  }
+}
+
+TEST(TozkAI_OpenAI_Assistant, CancelRunEndsTheWaitAndStopsTheRunOnTheService) {
+  struct TCancelling : TFakeAssistant {
+    void DoPollPause(uint32_t) override { CancelRun(); }
+  } lAssistant;
+  EXPECT_TRUE(lAssistant.Capabilities().ServiceCancel);
+  GiveAssistant(lAssistant);
+  lAssistant.Fake.Reply(RunJSON(u"queued"));
+  lAssistant.Fake.Reply(RunJSON(u"cancelling"));
+  std::unique_ptr<TozkOpenAIClass_Run> lRun = lAssistant.CreateRunAndWait(u"thread_1", -1);
+  EXPECT_EQ(lRun->Status(), u"cancelling");
+  ASSERT_EQ(lAssistant.Fake.Requests.size(), 2u);
+  EXPECT_EQ(lAssistant.Fake.Requests[1].Method, u"POST");
+  EXPECT_EQ(lAssistant.Fake.Requests[1].URL,
+            u"http://fake.invalid/v1/threads/thread_1/runs/run_1/cancel");
+  // The next wait starts without the old request to cancel.
+  lAssistant.Fake.Reply(RunJSON(u"completed"));
+  EXPECT_EQ(lAssistant.CreateRunAndWait(u"thread_1", -1)->Status(), u"completed");
+}
+
+// An upload made before Create Assistant attached the store to the old assistant only: the new
+// assistant was created with empty tool resources and never found the file.
+TEST(TozkAI_OpenAI_Assistant, ANewAssistantWithFileSearchReadsTheNamedStore) {
+  TFakeAssistant lAssistant;
+  lAssistant.AssistantOptions().SetModel(u"m");
+  lAssistant.AssistantOptions().Tools().FileSearch().SetEnabled(true);
+  lAssistant.SetVectorStoreName(u"docs");
+  lAssistant.Fake.Reply(cTwoStoresOfOneName);
+  lAssistant.Fake.Reply(u"{\"id\":\"asst_2\"}");
+  lAssistant.CreateAssistant();
+  ASSERT_EQ(lAssistant.Fake.Requests.size(), 2u);
+  EXPECT_TRUE(Contains(lAssistant.Fake.Requests[1].Body,
+                       u"\"tool_resources\":{\"file_search\":{\"vector_store_ids\":[\"vs_new\"]}}"))
+      << UTF16ToUTF8(lAssistant.Fake.Requests[1].Body);
+}
+
+// Uploading the same file again listed it twice.
+TEST(TozkAI_OpenAI_Assistant, TheSameFileUploadedAgainStaysOneFileOfTheStore) {
+  TTempFile lFile("manual text\n");
+  const std::u16string lName = UTF8ToUTF16(lFile.Path.filename().string());
+  TFakeAssistant lAssistant;
+  GiveAssistant(lAssistant);
+  lAssistant.Fake.Reply(cTwoStoresOfOneName);
+  lAssistant.Fake.Reply(u"{\"object\":\"list\",\"data\":[{\"id\":\"file_1\"}]}");
+  lAssistant.Fake.Reply(u"{\"id\":\"file_1\",\"filename\":\"" + lName + u"\",\"bytes\":12}");
+  lAssistant.Fake.Reply(u"{\"id\":\"asst_1\"}");
+  EXPECT_TRUE(lAssistant.UploadVectorStoreFile(u"docs", lFile.Name()));
+  const auto& lSent = lAssistant.Fake.Requests;
+  ASSERT_EQ(lSent.size(), 4u);
+  for (const ozktest::TFakeExchange& lExchange : lSent) EXPECT_FALSE(lExchange.Multipart);
+  EXPECT_EQ(lSent[2].URL, u"http://fake.invalid/v1/files/file_1");
+  EXPECT_EQ(lSent[3].URL, u"http://fake.invalid/v1/assistants/asst_1");
 }

@@ -219,6 +219,8 @@ TEST_F(APIEndToEnd, ChatCompletionsThreeTurnsSendTheWholeHistory) {
     EXPECT_EQ(CountOf(bodies[i], u"\"role\":\"user\""), i + 1);
     EXPECT_EQ(CountOf(bodies[i], u"\"role\":\"assistant\""), i);
     EXPECT_TRUE(Contains(bodies[i], u"3x + 11 = 14`. Can you help me?"));
+    // The texts went out with the field's final CR LF, which the user never typed.
+    EXPECT_FALSE(Contains(bodies[i], u"\\r\\n\"")) << "a text ends in CR LF";
   }
   EXPECT_TRUE(Contains(bodies[1], u"Solution: x = 1\"},{\"role\":\"user\",\"content\":\"And 2y"));
   EXPECT_TRUE(Contains(bodies[2], u"Solution: y = 5\"},{\"role\":\"user\",\"content\":\"Thanks"));

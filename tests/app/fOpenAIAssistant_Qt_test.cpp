@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +95,7 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
   key->setText(QStringLiteral("sk-1"));
   EXPECT_EQ(key->displayText(), QStringLiteral("****"));
   EXPECT_TRUE(Get<QLineEdit>("txtBaseURL")->text().isEmpty());
-  EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("Delphi Math Tutor"));
+  EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("C++ Math Tutor"));
   EXPECT_EQ(Get<QLineEdit>("txtAssistantModel")->text(), QStringLiteral("gpt-4o-mini"));
   EXPECT_EQ(Get<QLineEdit>("txtVectorStore")->text(), QStringLiteral("ozkVectorStore"));
 
@@ -108,7 +110,7 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
 
   auto* presets = Get<QComboBox>("cboAssistant");
   ASSERT_EQ(presets->count(), 2);
-  EXPECT_EQ(presets->itemText(0), QStringLiteral("Delphi Math Tutor"));
+  EXPECT_EQ(presets->itemText(0), QStringLiteral("C++ Math Tutor"));
   EXPECT_EQ(presets->itemText(1), QStringLiteral("Brindlecast HelpDesk"));
   EXPECT_EQ(presets->currentIndex(), 0);
   EXPECT_FALSE(presets->isEditable());
@@ -129,12 +131,23 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
             u"I need to solve the equation `3x + 11 = 14`. Can you help me?\r\n");
   EXPECT_EQ(FWindow.GetMemoText(amAssistantInstructions),
             u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When "
-            u"asked a question, use Delphi \r\ncode to answer the question.\r\n");
+            u"asked a question, use C++ \r\ncode to answer the question.\r\n");
   auto* log = Get<QPlainTextEdit>("memoLog");
   EXPECT_TRUE(log->toPlainText().isEmpty());
   EXPECT_TRUE(log->isReadOnly());
   EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_TRUE(QFontInfo(log->font()).fixedPitch());
+  // The log's face is the one the picker chose (which fonts there are is the machine's).
+  EXPECT_EQ(log->font(), MonospaceFont());
+}
+
+// The system's fixed font resolved to a proportional face on machines with common CJK fonts:
+// the picker gives a fixed-pitch face whenever the machine has one.
+TEST_F(QtWindowTest, TheMonospacePickerFindsAFixedPitchFaceWhereThereIsOne) {
+  bool machineHasOne = false;
+  for (const QString& family : QFontDatabase::families())
+    machineHasOne = machineHasOne || QFontDatabase::isFixedPitch(family);
+  if (!machineHasOne) GTEST_SKIP() << "this machine has no fixed-pitch font";
+  EXPECT_TRUE(QFontInfo(MonospaceFont()).fixedPitch()) << MonospaceFont().family().toStdString();
 }
 
 TEST_F(QtWindowTest, ViewOperations) {
@@ -257,7 +270,7 @@ TEST_F(QtWindowTest, SettingsAndUserPresetChoice) {
   presets->setCurrentIndex(0);
   EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("Brindlecast HelpDesk"));
   emit presets->activated(0);
-  EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("Delphi Math Tutor"));
+  EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("C++ Math Tutor"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ai/ozkAITestFeatureGate.h"
 #include "app/ozkAppTestUtil.h"
 #include "app/ozkFakeAssistantView.h"
 #include "base/ozkIniFile.h"
@@ -39,7 +40,9 @@ TEST_F(ServiceControllerTest, StoredIdTheServiceNoLongerKnows) {
   EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: ", 0), 0u);
   EXPECT_NE(FView.Errors[0].find(u"404"), std::u16string::npos) << UTF16ToUTF8(FView.Errors[0]);
   EXPECT_NE(FView.Errors[0].find(u"asst_gone"), std::u16string::npos);
-  EXPECT_TRUE(FView.Terminated);
+  // The window stays open on the configuration tab: Create Assistant mends it.
+  EXPECT_FALSE(FView.Terminated);
+  EXPECT_EQ(FView.Tab, atConfiguration);
   EXPECT_EQ(FView.Errors[0].find(u"Responses"), std::u16string::npos); // not the public origin
   FController->FormDestroy();
   EXPECT_EQ(TIniFile(FFolder.IniPath()).ReadString(u"ASSISTANT", u"ID", u"<missing>"), u"");
@@ -171,6 +174,95 @@ TEST(ServiceControllerRun, UnfinishedRunIsLogged) {
   const std::u16string& line = view.Log[2];
   EXPECT_TRUE(line == u"[run]: in_progress" || line == u"[run]: queued") << UTF16ToUTF8(line);
   EXPECT_EQ(view.BusyDepth, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Responses against a server without vector-store endpoints ended the program at every start
+// (the set-up lists the store's files, even with file search off, and the 404 ended it); the
+// saved choice then failed every later start the same way.
+TEST(ServiceControllerFeatures, ResponsesWithoutVectorStoresStartsAndSays) {
+  ozktest::TTestService service;
+  ozktest::TFeatureGate gate(service, {"/v1/vector_stores"});
+  ozktest::TAppTestFolder folder;
+  folder.WriteSettings(gate.BaseURL(), "TYPE=1\n", "API=1\n");
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    TFakeAssistantView view;
+    auto controller = folder.Controller(view);
+    controller->FormCreate();
+    EXPECT_EQ(view.Errors, std::vector<std::u16string>{});
+    EXPECT_FALSE(view.Terminated);
+    EXPECT_TRUE(view.LogHas(u"#file search unavailable: the server at " +
+                            UTF8ToUTF16(gate.BaseURL()) + u" has no vector stores"))
+        << UTF16ToUTF8(view.LogText());
+    EXPECT_TRUE(view.LogHas(u"#assistant: the local configuration on Responses, conversation "))
+        << UTF16ToUTF8(view.LogText());
+    view.Memos[amMessage].SetText(u"Solve 3x + 11 = 14");
+    controller->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
+    EXPECT_EQ(view.Errors, std::vector<std::u16string>{});
+    EXPECT_TRUE(view.LogHas(u"Solution: x = 1"));
+    controller->FormDestroy();
+  }
+}
+
+// An upload made before Create Assistant went to the old assistant only, and uploading the same
+// file again listed it twice.
+TEST(ServiceControllerFeatures, UploadBeforeCreateAssistantIsFoundByTheNewOne) {
+  ozktest::TTestService service;
+  ozktest::TAppTestFolder folder;
+  folder.WriteSettings(service.BaseURL(), "TYPE=1\n");
+  TFakeAssistantView view;
+  auto controller = folder.Controller(view);
+  controller->FormCreate();
+  ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
+  view.FileToChoose =
+      folder.WriteFile("hours.txt", "The support desk is open from nine to five.\n");
+  controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
+  controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
+  ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
+  EXPECT_EQ(view.Files.size(), 1u);
+
+  const std::u16string oldId = controller->AssistantId();
+  controller->RunEvent(&TFRMOpenAIAssistant::btnCreateAssistantClick);
+  ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
+  EXPECT_NE(controller->AssistantId(), oldId);
+  EXPECT_EQ(view.Tab, atLog); // ready: the store holds the file
+  view.Memos[amMessage].SetText(u"When is the support desk open?");
+  controller->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
+  ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
+  EXPECT_TRUE(view.LogHas(u"open from nine to five.\" [1]\r\n[1] hours.txt\r\n"))
+      << UTF16ToUTF8(view.LogText());
+}
+
+// After a restart on Responses the log said nothing of the set-up.
+TEST(ServiceControllerFeatures, EverySetUpLeavesAStatusLine) {
+  ozktest::TTestService service;
+  ozktest::TAppTestFolder folder;
+  folder.WriteSettings(service.BaseURL(), "ID=asst_local\n", "API=1\n");
+  TFakeAssistantView view;
+  auto controller = folder.Controller(view);
+  controller->FormCreate();
+  ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
+  ASSERT_EQ(view.Log.size(), 1u) << UTF16ToUTF8(view.LogText());
+  EXPECT_EQ(view.Log[0], u"#assistant: the local configuration on Responses, conversation " +
+                             controller->CurrentThread()->Id());
+
+  // Assistants: a fetched assistant says so, a created one too.
+  ozktest::TAppTestFolder other;
+  other.WriteSettings(service.BaseURL());
+  TFakeAssistantView first;
+  auto creating = other.Controller(first);
+  creating->FormCreate();
+  creating->FormDestroy();
+  EXPECT_EQ(first.Log,
+            std::vector<std::u16string>{u"#create assistant: " + creating->AssistantId()});
+  TFakeAssistantView second;
+  auto fetching = other.Controller(second);
+  fetching->FormCreate();
+  EXPECT_EQ(second.Log, std::vector<std::u16string>{u"#use assistant: " + creating->AssistantId()});
 }
 
 } // namespace

@@ -19,7 +19,7 @@ const std::u16string HelpDeskInstructions =
     u"asked a question, use the manual to answer the question.\r\n";
 const std::u16string MathInstructions =
     u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When asked "
-    u"a question, use Delphicode to answer the question.\r\n";
+    u"a question, use C++ code to answer the question.\r\n";
 
 class SettingsTest : public ::testing::Test {
  protected:
@@ -55,9 +55,9 @@ TEST_F(SettingsTest, FirstRunWritesBothSectionsAndAllTenKeysPrivately) {
                        "[ASSISTANT]\n"
                        "ID=\n"
                        "TYPE=0\n"
-                       "NAME=Delphi Math Tutor\n"
+                       "NAME=C++ Math Tutor\n"
                        "INSTRUCTIONS=You are a personal math tutor. Answer questions briefly, in a "
-                       "sentence or less. When asked a question, use Delphicode to answer the "
+                       "sentence or less. When asked a question, use C++ code to answer the "
                        "question.\n"
                        "MODEL=gpt-4o-mini\n"
                        "FILE_SEARCH=0\n"
@@ -83,8 +83,19 @@ TEST_F(SettingsTest, OnlyTypeOneGivesTheHelpDeskPresetAndTheFormsOtherValues) {
   EXPECT_EQ(view.TopP, 1);
   EXPECT_EQ(view.Texts[afVectorStore], u"ozkVectorStore");
   EXPECT_EQ(view.Memos[amMessage].Text(),
-            u"Create a Delphi WebSocketClient that connects to Marrowind WebSocket server and when "
-            u"the message is received it echoes to the server.\r\n");
+            u"Create a C++ WebSocket client that connects to the Marrowind WebSocket server and "
+            u"echoes every message it receives back to the server.\r\n");
+}
+
+// The presets' texts changed; a settings file keeps whatever its user saved, old texts included.
+TEST_F(SettingsTest, AStoredFileKeepsTheTextsItsUserSaved) {
+  WriteIni("[ASSISTANT]\nTYPE=0\nNAME=Old Tutor\nINSTRUCTIONS=use pseudo code\n");
+  TFakeAssistantView view;
+  Load(view);
+  EXPECT_EQ(view.Texts[afAssistantName], u"Old Tutor");
+  EXPECT_EQ(view.Memos[amAssistantInstructions].Text(), u"use pseudo code\r\n");
+  Save();
+  EXPECT_NE(IniText().find("\nNAME=Old Tutor\nINSTRUCTIONS=use pseudo code\n"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ReadingRules) {
@@ -129,7 +140,7 @@ TEST_F(SettingsTest, PresetIndexNamingNoPresetAppliesNoneAndSavesMinusOne) {
   TFakeAssistantView view;
   Load(view);
   EXPECT_EQ(view.AssistantIndex, -1);
-  EXPECT_EQ(view.Texts[afAssistantName], u"Delphi Math Tutor");
+  EXPECT_EQ(view.Texts[afAssistantName], u"C++ Math Tutor");
   EXPECT_EQ(view.Memos[amAssistantInstructions].Count(), 2); // the form's own two lines
   Save();
   EXPECT_NE(IniText().find("\nTYPE=-1\n"), std::string::npos);

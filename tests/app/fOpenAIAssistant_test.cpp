@@ -9,6 +9,7 @@
 #include "base/ozkIniFile.h"
 #include "base/ozkText.h"
 #include "support/ozkTestPeers.h"
+#include "support/ozkTestService.h"
 #include "support/ozkTestTLS.h"
 
 namespace {
@@ -22,18 +23,18 @@ class ControllerTest : public ::testing::Test {
   TFRMOpenAIAssistant FController{FView, IniPath()};
 };
 
-TEST(UnescapeAnswer, LineBreaksAndDoubledBackslashes) {
+// Only "\n" and a doubled backslash were decoded: quotes, tabs and "\u" forms reached the log as
+// typed escapes.
+TEST(UnescapeAnswer, EveryJSONEscapeIsDecodedAndLineBreaksAreCRLF) {
   struct {
     std::u16string in, out;
   } cases[] = {
       {u"x = 1", u"x = 1"},
       {u"one\\ntwo", u"one\r\ntwo"},
-      {u"a\\\\b", u"ab"},                     // a doubled backslash disappears
-      {u"\\\\n", u"\\\r\n"},                  // the first pass wins: "\" then the "\n" break
-      {u"\\\\\\\\", u""},                     // two pairs, both removed
-      {u"say \\\"hi\\\"", u"say \\\"hi\\\""}, // other escapes stay as they arrived
-      {u"tab\\t \\u00e9", u"tab\\t \\u00e9"},
-      {u"\\N is not \\n", u"\\N is not \r\n"},
+      {u"a\\\\b", u"a\\b"},
+      {u"say \\\"hi\\\"", u"say \"hi\""},
+      {u"tab\\t \\u00e9 \\r\\n", u"tab\t \u00e9 \r\n"},
+      {u"cut \\u00", u"cut \\u00"}, // not a JSON string body: kept as it came
   };
   for (const auto& c : cases)
     EXPECT_EQ(TFRMOpenAIAssistant::UnescapeAnswer(c.in), c.out) << UTF16ToUTF8(c.in);
@@ -51,14 +52,16 @@ TEST_F(ControllerTest, PresetsFillNameInstructionsToolsAndMessageOnly) {
   EXPECT_EQ(FView.Memos[amAssistantInstructions].Count(), 1);
   EXPECT_TRUE(FView.FileSearch);
   EXPECT_FALSE(FView.CodeInterpreter);
-  EXPECT_EQ(FView.Memos[amMessage][0].substr(0, 26), u"Create a Delphi WebSocketC");
+  EXPECT_EQ(FView.Memos[amMessage].Text(),
+            u"Create a C++ WebSocket client that connects to the Marrowind WebSocket server and "
+            u"echoes every message it receives back to the server.\r\n");
 
   FView.AssistantIndex = 0;
   FController.cboAssistantChange();
-  EXPECT_EQ(FView.Texts[afAssistantName], u"Delphi Math Tutor");
+  EXPECT_EQ(FView.Texts[afAssistantName], u"C++ Math Tutor");
   EXPECT_EQ(FView.Memos[amAssistantInstructions].Text(),
             u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When "
-            u"asked a question, use Delphicode to answer the question.\r\n");
+            u"asked a question, use C++ code to answer the question.\r\n");
   EXPECT_FALSE(FView.FileSearch);
   EXPECT_TRUE(FView.CodeInterpreter);
   EXPECT_EQ(FView.Memos[amMessage].Text(),
@@ -98,26 +101,51 @@ TEST_F(ControllerTest, ButtonGuardsAreShownAndLeaveTheWindowUsable) {
   EXPECT_FALSE(FController.Assistant().HasOpenAI());
 }
 
-TEST_F(ControllerTest, StartUpThatCannotReachItsServerEndsTheApplication) {
+// A start-up error ended the program, and with the settings saved the user could only recover
+// by editing the file: the window stays open on the configuration tab and says what failed where.
+TEST_F(ControllerTest, StartUpThatCannotReachItsServerStaysOpenOnTheConfiguration) {
   const uint16_t port = ozktest::PickFreeLoopbackPort(); // nothing listens there
   ozktest::TTestTempDir work;
-  FDir.WriteFile("ozk-assistant.ini", "[OPENAI]\nAPI_KEY=sk-test\nBASE_URL=http://127.0.0.1:" +
-                                          std::to_string(port) + "\n[ASSISTANT]\nID=asst_old\n");
+  const std::string server = "http://127.0.0.1:" + std::to_string(port);
+  FDir.WriteFile("ozk-assistant.ini",
+                 "[OPENAI]\nAPI_KEY=sk-test\nBASE_URL=" + server + "\n[ASSISTANT]\nID=asst_old\n");
   FController.Assistant().OpenAIOptions().LogOptions().SetFileName(
       UTF8ToUTF16(work.Path() + "/openai.txt"));
   FController.FormCreate();
   ASSERT_EQ(FView.Errors.size(), 1u);
-  EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: ", 0), 0u)
+  EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: No connection to the server at " +
+                                      UTF8ToUTF16(server) + u": ",
+                                  0),
+            0u)
       << UTF16ToUTF8(FView.Errors[0]);
-  EXPECT_GT(FView.Errors[0].size(), std::u16string(u"Initialization error: ").size());
-  EXPECT_TRUE(FView.Terminated);
-  EXPECT_EQ(FView.TabsShown, std::vector<TOpenAIAssistantTab>{atLog});
+  EXPECT_FALSE(FView.Terminated);
+  EXPECT_EQ(FView.Tab, atConfiguration);
   EXPECT_EQ(FController.CurrentAssistant(), nullptr);
   // The window is destroyed in the ordinary way: the settings are written, the id cleared.
   FController.FormDestroy();
   TIniFile ini(IniPath());
   EXPECT_EQ(ini.ReadString(u"ASSISTANT", u"ID", u"<missing>"), u"");
   EXPECT_EQ(ini.ReadString(u"OPENAI", u"API_KEY", u""), u"sk-test");
+}
+
+// A traffic log that cannot be written is named with its whole path. (Its folder is a plain
+// file here: a read-only folder would not stop root.)
+TEST_F(ControllerTest, StartUpThatCannotWriteTheTrafficLogNamesTheFile) {
+  ozktest::TTestService service;
+  FDir.WriteFile("ozk-assistant.ini",
+                 "[OPENAI]\nAPI_KEY=sk-test\nBASE_URL=" + service.BaseURL() + "\n");
+  FDir.WriteFile("not-a-folder", "");
+  const std::string log = FDir.Path() + "/not-a-folder/openai.txt";
+  FController.Assistant().OpenAIOptions().LogOptions().SetFileName(UTF8ToUTF16(log));
+  FController.FormCreate();
+  ASSERT_EQ(FView.Errors.size(), 1u);
+  EXPECT_EQ(FView.Errors[0].rfind(u"Initialization error: The traffic log \"" + UTF8ToUTF16(log) +
+                                      u"\" cannot be written: ",
+                                  0),
+            0u)
+      << UTF16ToUTF8(FView.Errors[0]);
+  EXPECT_FALSE(FView.Terminated);
+  EXPECT_EQ(FView.Tab, atConfiguration);
 }
 
 // Chat Completions needs no request to set up (the assistant and the thread are local, and it
@@ -133,7 +161,8 @@ TEST_F(ControllerTest, ChatCompletionsSetUpNamesTheToolsItDoesNotOffer) {
   ASSERT_EQ(FView.Log.size(), 2u);
   EXPECT_EQ(FView.Log[0],
             u"#not offered by Chat Completions, left out: File search, Code interpreter");
-  EXPECT_EQ(FView.Log[1], u"#create assistant: " + FController.AssistantId());
+  EXPECT_EQ(FView.Log[1], u"#assistant: the local configuration on Chat Completions, thread kept "
+                          u"here: chat_local_1");
   ASSERT_NE(FController.CurrentThread(), nullptr);
 
   // Without those tools the note is gone.
@@ -142,8 +171,8 @@ TEST_F(ControllerTest, ChatCompletionsSetUpNamesTheToolsItDoesNotOffer) {
   FView.Log.clear();
   FController.RunEvent(&TFRMOpenAIAssistant::btnCreateAssistantClick);
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
-  EXPECT_EQ(FView.Log,
-            std::vector<std::u16string>{u"#create assistant: " + FController.AssistantId()});
+  EXPECT_EQ(FView.Log, std::vector<std::u16string>{u"#assistant: the local configuration on Chat "
+                                                   u"Completions, thread kept here: chat_local_2"});
 }
 
 // The id of an assistant belongs to its API: the choice changed without creating an assistant

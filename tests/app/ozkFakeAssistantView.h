@@ -16,14 +16,14 @@ class TFakeAssistantView : public IOpenAIAssistantView {
  public:
   std::map<TOpenAIAssistantField, std::u16string> Texts{{afAPIKey, u""},
                                                         {afBaseURL, u""},
-                                                        {afAssistantName, u"Delphi Math Tutor"},
+                                                        {afAssistantName, u"C++ Math Tutor"},
                                                         {afAssistantModel, u"gpt-4o-mini"},
                                                         {afVectorStore, u"ozkVectorStore"}};
   std::map<TOpenAIAssistantMemo, TStringList> Memos{
       {amMessage, {u"I need to solve the equation `3x + 11 = 14`. Can you help me?"}},
       {amAssistantInstructions,
        {u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When "
-        u"asked a question, use Delphi ",
+        u"asked a question, use C++ ",
         u"code to answer the question."}}};
   std::vector<std::u16string> Log;
   bool LogEntryOpen = false; // the last entry was begun by AddLogText and is not yet ended

@@ -125,10 +125,16 @@ TEST_F(IniFileTest, ReadingRules) {
   EXPECT_FALSE(ini.SectionExists(u"nosuch"));
 }
 
-TEST_F(IniFileTest, LongValuesAreCutTo2047Characters) {
-  std::string big(3000, 'v');
+// Values were cut at 2,047 characters when read, so long instructions were lost and saved back
+// cut; both the plain and the quoted form must read back whole.
+TEST_F(IniFileTest, LongValuesReadBackWhole) {
+  const std::string big = std::string(3000, 'v') + "\u00e9end";
   TIniFile ini(Write("a.ini", "[s]\nk=" + big + "\n"));
-  EXPECT_EQ(ini.ReadString(u"s", u"k", u"").size(), TIniFile::MaxValueLength);
+  EXPECT_EQ(ini.ReadString(u"s", u"k", u""), UTF8ToUTF16(big));
+  const std::u16string lines = std::u16string(2500, u'w') + u"\r\nsecond line";
+  ini.WriteString(u"s", u"q", lines);
+  ini.UpdateFile();
+  EXPECT_EQ(TIniFile(ini.FileName()).ReadString(u"s", u"q", u""), lines);
 }
 
 TEST_F(IniFileTest, MissingOrUnreadableFileReadsEmpty) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 #include "base/ozkComponent.h"
 #include "base/ozkException.h"
@@ -190,6 +192,89 @@ TEST_F(LogFileTest, CredentialsInSentRecordsAreMasked) {
   EXPECT_EQ(text.find("736B2D70726F6A2D61626364"), std::string::npos);
   EXPECT_NE(text.find("2A2A2A2A7778797A"), std::string::npos); // "****wxyz"
   EXPECT_NE(text.find("WWW-Authenticate: Bearer"), std::string::npos);
+}
+
+// The log grew without bound (132 MB in 70 s from one endless stream).
+TEST_F(LogFileTest, RotationKeepsWholeRecordsInABoundedSetOfFiles) {
+  struct TCase {
+    const char* Name;
+    int MaxFiles;
+    std::vector<size_t> Sizes;     // data bytes of each record, one writer per record
+    std::vector<std::string> Kept; // the files left, newest first
+  };
+  // Each record is "Sent : " + data + CR LF, 9 bytes more than its data; the limit is 100.
+  const TCase cases[] = {
+      {"three files",
+       3,
+       {30, 30, 30, 30, 30, 30, 30, 30},
+       {"openai.txt", "openai.1.txt", "openai.2.txt"}},
+      {"one file", 1, {40, 40, 40, 40}, {"openai.txt"}},
+      {"a record larger than a file",
+       3,
+       {20, 150, 20},
+       {"openai.txt", "openai.1.txt", "openai.2.txt"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(FDir);
+    fs::create_directory(FDir);
+    std::vector<std::string> records;
+    for (size_t i = 0; i < c.Sizes.size(); ++i) {
+      std::string data = std::to_string(i) + ":" + std::string(c.Sizes[i] - 2, 'x');
+      records.push_back("Sent : " + data + "\r\n");
+      auto log = std::make_unique<TozkIdLogFileBase>();
+      log->SetFilename(Path());
+      log->SetReplaceCRLF(false);
+      log->SetLogTime(false);
+      log->SetMaxFileSize(100);
+      log->SetMaxFiles(c.MaxFiles);
+      log->SetActive(true);
+      TIdBytes block = B(data);
+      log->Send(block);
+    }
+    std::vector<std::string> kept;
+    for (const auto& entry : fs::directory_iterator(FDir)) kept.push_back(entry.path().filename());
+    std::sort(kept.begin(), kept.end());
+    std::vector<std::string> expected = c.Kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
+    // Oldest to newest, the files hold whole records: the newest ones, in order.
+    std::string all;
+    for (auto it = c.Kept.rbegin(); it != c.Kept.rend(); ++it) {
+      std::ifstream in(FDir + "/" + *it, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), {});
+      EXPECT_TRUE(text.size() <= 100 || text.size() == 150 + 9) << *it << ": " << text.size();
+      EXPECT_TRUE(std::regex_match(text, std::regex("(Sent : [0-9]+:x*\r\n)+"))) << *it;
+      all += text;
+    }
+    std::string tail;
+    for (const auto& r : records) tail += r;
+    ASSERT_LE(all.size(), tail.size());
+    EXPECT_EQ(tail.substr(tail.size() - all.size()), all);
+  }
+  EXPECT_EQ(TIdLogFile::RotatedFileName(u"/a.b/log", 2), u"/a.b/log.2");
+  EXPECT_EQ(TIdLogFile::RotatedFileName(u"dir/openai.txt", 0), u"dir/openai.txt");
+}
+
+TEST_F(LogFileTest, RotationThatCannotRenameLosesNothing) {
+  auto log = Writer();
+  log->SetMaxFileSize(50);
+  log->SetMaxFiles(2);
+  // A folder in the way of the older file makes the rename fail.
+  fs::create_directory(FDir + "/openai.1.txt");
+  std::ofstream(FDir + "/openai.1.txt/keep") << "x";
+  for (int i = 0; i < 4; ++i) {
+    TIdBytes block = B("record " + std::to_string(i) + std::string(20, '.'));
+    log->Send(block);
+  }
+  std::string text = Content();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << "every record in the file in use";
+  fs::remove_all(FDir + "/openai.1.txt");
+  TIdBytes block = B("after the way is clear");
+  log->Send(block);
+  EXPECT_EQ(Content(), "Sent : after the way is clear\r\n");
+  std::ifstream older(FDir + "/openai.1.txt", std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(older)), {}), text);
 }
 
 TEST_F(LogFileTest, EventOrderRawDumpAndChain) {

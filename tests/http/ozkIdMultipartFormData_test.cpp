@@ -128,8 +128,7 @@ TEST(MultipartBody, UploadLayoutIsExact) {
                                "--" +
                                b +
                                "\r\nContent-Disposition: form-data; name=\"purpose\"\r\n"
-                               "Content-Type: text/plain\r\nContent-Transfer-Encoding: "
-                               "quoted-printable\r\n\r\nassistants\r\n--" +
+                               "Content-Type: text/plain\r\n\r\nassistants\r\n--" +
                                b + "--\r\n";
   EXPECT_EQ(form.Size(), static_cast<int64_t>(expected.size()));
   EXPECT_EQ(S(ReadAll(form, 4096)), expected);
@@ -201,9 +200,39 @@ TEST(MultipartBody, ChunkSizesSizeAndRestart) {
   EXPECT_EQ(parts[8].Data, "\xE9"); // 7bit text goes out in the 8-bit encoding
 }
 
+// Text fields were percent-encoded upstream and labelled quoted-printable here, so a prompt
+// "two words, here" reached the server as "two%20words%2C%20here".
+TEST(MultipartBody, TextFieldsGoOutAsTheirBytes) {
+  struct TCase {
+    std::u16string Value;
+    std::u16string Charset;
+    std::string Bytes;
+  };
+  const TCase cases[] = {
+      {u"two words, here", u"", "two words, here"},
+      {U("a=b & 100% \"quoted\"\r\nnext line"), u"", "a=b & 100% \"quoted\"\r\nnext line"},
+      {U("üñï €"), u"", "\xC3\xBC\xC3\xB1\xC3\xAF \xE2\x82\xAC"},
+      {U("üñï"), u"ISO-8859-1", "\xFC\xF1\xEF"},
+      {std::u16string(200, u'.'), u"", std::string(200, '.')}, // no soft line breaks
+  };
+  TIdMultiPartFormDataStream form;
+  for (const TCase& c : cases) form.AddFormField(u"f", c.Value, c.Charset);
+  const TIdBytes body = ReadAll(form, 4096);
+  const std::string text = S(body);
+  EXPECT_EQ(static_cast<int64_t>(body.size()), form.Size());
+  EXPECT_EQ(text.find("Content-Transfer-Encoding"), std::string::npos) << text;
+  EXPECT_NE(text.find("Content-Type: text/plain; charset=\"ISO-8859-1\"\r\n\r\n\xFC"),
+            std::string::npos);
+  TempDir pyDir;
+  const auto parts = ParseWithPython(body, form.RequestContentType(), pyDir);
+  ASSERT_EQ(parts.size(), std::size(cases));
+  for (size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(parts[i].Data, cases[i].Bytes) << i;
+}
+
 TEST(MultipartBody, QuotedPrintableAndBase64Lines) {
   TIdMultiPartFormDataStream form;
-  form.AddFormField(u"f", u".start = tab\tend \r\n" + std::u16string(100, u'a'));
+  form.AddFormField(u"f", u".start = tab\tend \r\n" + std::u16string(100, u'a'))
+      .SetContentTransfer(u"quoted-printable");
   const std::string body = S(ReadAll(form, 4096));
   const std::string data = body.substr(body.find("\r\n\r\n") + 4);
   const std::string qp = data.substr(0, data.find("--" + UTF16ToUTF8(form.Boundary())));
@@ -212,7 +241,7 @@ TEST(MultipartBody, QuotedPrintableAndBase64Lines) {
 
   // Empty value: only the CR LF after the part header.
   TIdMultiPartFormDataStream empty;
-  empty.AddFormField(u"e", u"");
+  empty.AddFormField(u"e", u"").SetContentTransfer(u"quoted-printable");
   const std::string eb = S(ReadAll(empty, 4096));
   EXPECT_NE(eb.find("quoted-printable\r\n\r\n\r\n--"), std::string::npos);
 

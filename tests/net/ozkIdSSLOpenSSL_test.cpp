@@ -8,12 +8,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <regex>
 #include <set>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
 
+#include "base/ozkFormat.h"
 #include "base/ozkStream.h"
 #include "base/ozkText.h"
 #include "net/ozkIdSSLOpenSSLInternal.h" // the error helpers under test
@@ -467,17 +470,31 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, VerificationChecksChainExpiryAndHostName) {
     std::u16string Host;
     std::u16string URIToCheck;
     bool Accepted;
-    int ExpectedError; // verification error seen at depth 0 when rejected
+    int ExpectedError;  // verification error seen at depth 0 when rejected
+    std::string Reason; // what the message says after the library's text
   };
+  // Every rejection read "certificate verify failed", whatever the reason was.
   const TCase cases[] = {
-      {&pki.Localhost, u"localhost", u"", true, 0},
-      {&pki.Localhost, u"127.0.0.1", u"", true, 0}, // IP address in the certificate
+      {&pki.Localhost, u"localhost", u"", true, 0, ""},
+      {&pki.Localhost, u"127.0.0.1", u"", true, 0, ""}, // IP address in the certificate
       // A valid certificate for another name is no proof of talking to this host.
-      {&pki.OtherHost, u"localhost", u"", false, X509_V_ERR_HOSTNAME_MISMATCH},
-      {&pki.Localhost, u"127.0.0.1", u"https://other.test/", false, X509_V_ERR_HOSTNAME_MISMATCH},
-      {&pki.OtherHost, u"127.0.0.1", u"https://other.test/", true, 0},
-      {&pki.SelfSigned, u"localhost", u"", false, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT},
-      {&pki.Expired, u"localhost", u"", false, X509_V_ERR_CERT_HAS_EXPIRED},
+      {&pki.OtherHost, u"localhost", u"", false, X509_V_ERR_HOSTNAME_MISMATCH,
+       "The server localhost presented a certificate for another host (other.test), not for "
+       "localhost."},
+      {&pki.Localhost, u"127.0.0.1", u"https://other.test/", false, X509_V_ERR_HOSTNAME_MISMATCH,
+       "The server other.test presented a certificate for another host (localhost, 127.0.0.1, "
+       "::1), not for other.test."},
+      {&pki.OtherHost, u"127.0.0.1", u"https://other.test/", true, 0, ""},
+      {&pki.SelfSigned, u"localhost", u"", false, X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT,
+       "The server localhost presented a self-signed certificate, which is not among the trusted "
+       "certificates."},
+      {&pki.Expired, u"localhost", u"", false, X509_V_ERR_CERT_HAS_EXPIRED,
+       "The server localhost presented a certificate that expired on "},
+      {&pki.NotYetValid, u"localhost", u"", false, X509_V_ERR_CERT_NOT_YET_VALID,
+       "The server localhost presented a certificate that is not valid before "},
+      {&pki.UnknownIssuer, u"localhost", u"", false, X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY,
+       "The server localhost presented a certificate from an unknown issuer (/CN=ozk Untrusted "
+       "Root CA), which is not among the trusted certificates."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Cert->Subject() + " via " + UTF16ToUTF8(c.Host) + " " +
@@ -502,7 +519,9 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, VerificationChecksChainExpiryAndHostName) {
       } else {
         std::u16string msg = MessageOf<EIdOSSLUnderlyingCryptoError>([&] { io->Open(); });
         EXPECT_TRUE(StartsText(u"Error connecting with SSL.\r\n", msg)) << UTF16ToUTF8(msg);
-        EXPECT_NE(msg.find(u"certificate verify failed"), std::u16string::npos);
+        const size_t lib = msg.find(u"certificate verify failed\r\n");
+        ASSERT_NE(lib, std::u16string::npos) << UTF16ToUTF8(msg);
+        EXPECT_EQ(UTF16ToUTF8(msg.substr(lib + 27, c.Reason.size())), c.Reason);
         if (withEvent) {
           EXPECT_NE(std::find(errors.begin(), errors.end(), c.ExpectedError), errors.end());
         }
@@ -520,6 +539,37 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, VerificationChecksChainExpiryAndHostName) {
     EXPECT_NO_THROW(io->Open()) << cert->Subject();
     io->Close();
   }
+}
+
+TEST(TIdSSLIOHandlerSocketOpenSSL, VerifyFailureTextsNameTheHostAndTheReason) {
+  const auto& pki = TTestPKI::Get();
+  struct TCase {
+    long Result;
+    x509_st* Leaf;
+    std::u16string Text;
+  };
+  const TCase cases[] = {
+      {X509_V_OK, pki.Localhost.X509(), u""},
+      {X509_V_ERR_CERT_REVOKED, pki.Localhost.X509(),
+       u"The server api.test presented a certificate that its issuer has revoked."},
+      // The leaf is still valid, so an issuer above it is what expired.
+      {X509_V_ERR_CERT_HAS_EXPIRED, pki.Localhost.X509(),
+       u"The server api.test presented a certificate chain in which an issuer's certificate has "
+       u"expired."},
+      {X509_V_ERR_HOSTNAME_MISMATCH, nullptr,
+       u"The server api.test presented a certificate for another host (unknown names), not for "
+       u"api.test."},
+      {X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN, nullptr,
+       u"The server api.test presented a certificate chain whose self-signed root is not among "
+       u"the trusted certificates."},
+      {X509_V_ERR_APPLICATION_VERIFICATION, nullptr,
+       u"The server api.test presented a certificate that the verification handler refused."},
+      {X509_V_ERR_INVALID_PURPOSE, nullptr,
+       u"The server api.test presented a certificate that failed verification: unsuitable "
+       u"certificate purpose."},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(IdTLSVerifyFailureText(c.Result, u"api.test", c.Leaf, 3), c.Text) << c.Result;
 }
 
 TEST(TIdSSLIOHandlerSocketOpenSSL, VerifyDepthLimitAndPeerCertificate) {
@@ -560,7 +610,12 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, VerifyDepthLimitAndPeerCertificate) {
       EXPECT_EQ(peer->Version(), 2);
       EXPECT_EQ(peer->DisplayInfo().Count(), 6);
     } else {
-      EXPECT_THROW(io->Open(), EIdOSSLUnderlyingCryptoError);
+      std::u16string msg = MessageOf<EIdOSSLUnderlyingCryptoError>([&] { io->Open(); });
+      EXPECT_TRUE(EndsText(Format(u"The server localhost presented a certificate chain deeper "
+                                  u"than the verify depth of %d.",
+                                  c.Depth),
+                           msg))
+          << UTF16ToUTF8(msg);
     }
     EXPECT_GE(maxDepth, c.Depth);
     io->Close();
@@ -812,18 +867,29 @@ TEST(TIdSSLIOHandlerSocketOpenSSL, SwitchingPassThroughOnAConnectedHandler) {
     c.WriteRaw("plain\n", 6);
   });
   auto io = NewClient(server.Port());
+  auto noDelay = [&] {
+    int on = 0;
+    socklen_t len = sizeof on;
+    getsockopt(io->Binding()->Handle(), IPPROTO_TCP, TCP_NODELAY, &on, &len);
+    return on != 0;
+  };
   io->SetPassThrough(true); // connect in plain text
   io->Open();
   EXPECT_EQ(io->SSLSocket(), nullptr);
+  EXPECT_FALSE(noDelay()) << "plain: UseNagle as set";
   io->WriteLn(u"STARTTLS");
   EXPECT_EQ(io->ReadLn(), u"GO");
   io->SetPassThrough(false); // handshake now
   ASSERT_NE(io->SSLSocket(), nullptr);
   EXPECT_EQ(SocketTimeoutMs(*io, SO_RCVTIMEO), 5000);
+  // With Nagle on, a request right after a handshake whose last flight was the client's waited
+  // for the server's delayed acknowledgement (40 ms per resumed TLS 1.2 request).
+  EXPECT_TRUE(noDelay());
   io->WriteLn(u"x");
   EXPECT_EQ(io->ReadLn(), u"y");
   io->SetPassThrough(true);
   EXPECT_EQ(SocketTimeoutMs(*io, SO_RCVTIMEO), 0);
+  EXPECT_FALSE(noDelay());
   EXPECT_EQ(io->ReadLn(), u"plain");
   io->Close();
   ASSERT_TRUE(server.WaitForConnections(1));

@@ -144,6 +144,9 @@ def _type_ok(value, kind):
 
 
 def _validate(api, value, schema, where):
+    # "nullable" may stand beside a "$ref" ({"$ref": ..., "nullable": true}).
+    if value is None and schema.get("nullable"):
+        return
     schema = _resolve(api, schema)
     # OpenAPI 3.0: "nullable: true" means "or null", also inside allOf.
     if value is None and (schema.get("nullable") or any(

@@ -16,7 +16,9 @@ class LinearEquations(unittest.TestCase):
         cases = [("3x + 11 = 14", "x = 1"), ("Solve 2y-4=10 please", "y = 7"),
                  ("5 = 2x + 1", "x = 2"), ("-x + 3 = 1", "x = 2"), ("4z = 6", "z = 3/2"),
                  ("  7 a   -  1 =  -15 ", "a = -2"), ("x = 5", "x = 5"),
-                 ("2x + 3 = x + 10", "x = 7"), ("3*x + 0 = 9", "x = 3")]
+                 ("2x + 3 = x + 10", "x = 7"), ("3*x + 0 = 9", "x = 3"),
+                 # A full stop ending the sentence was taken for a decimal point: echoed.
+                 ("Solve 2x + 3 = 11.", "x = 4"), ("Is 4z = 6. the answer?", "z = 3/2")]
         for question, solution in cases:
             with self.subTest(question=question):
                 worked = answers.solve_linear(question)
@@ -27,7 +29,7 @@ class LinearEquations(unittest.TestCase):
         self.assertIn("every value of x", answers.solve_linear("2x + 1 = 2x + 1"))
         self.assertIn("no solution", answers.solve_linear("2x + 1 = 2x + 2"))
         for text in ("3 + 4 = 7", "x + y = 3", "hello world", "a == b", "email=me@x",
-                     "version 1.5x = 3"):
+                     "version 1.5x = 3", "2x = 3.5"):
             with self.subTest(text=text):
                 self.assertIsNone(answers.solve_linear(text))
 

@@ -1,6 +1,8 @@
-"""Validates recorded answers (a JSON list of {method, url, status, body}) against the API
-description: success bodies against their endpoint's response schema, errors against the error
-shape. Used for the bodies that the Node SDK tests receive."""
+"""Validates recorded answers (a JSON list of {method, url, status, body} or, for streamed
+answers, {method, url, status, events}) against the API description: success bodies against
+their endpoint's response schema, errors against the error shape, the events of a responses
+stream against the schema of their type and chat completion chunks against the chunk schema.
+Used for the answers that the Node SDK tests receive."""
 
 import base64
 import json
@@ -9,6 +11,7 @@ import sys
 import urllib.parse
 
 from svc_testlib import ApiDescription, SchemaError
+from test_responses import event_schemas
 
 
 def api_path(url):
@@ -36,13 +39,44 @@ def decode_base64_embeddings(method, path, body):
     return body
 
 
+def validate_events(api, path, events):
+    """Validates a stream's events; the number checked."""
+    names = event_schemas()
+    checked = 0
+    for number, event in enumerate(events):
+        where = "%s event %d" % (path, number)
+        if event == "[DONE]":
+            if path != "/chat/completions" or number != len(events) - 1:
+                raise SchemaError("%s: [DONE] where it does not end a chat stream" % where)
+            continue
+        if path == "/chat/completions":
+            schema = api.schema("CreateChatCompletionStreamResponse")
+        elif event.get("type") in names:
+            schema = api.schema(names[event["type"]])
+        else:
+            raise SchemaError("%s: no event of type %r in the API" % (where, event.get("type")))
+        api.validate(event, schema, where)
+        checked += 1
+    return checked
+
+
 def main(recorded_file):
     with open(recorded_file, encoding="utf-8") as handle:
         entries = json.load(handle)
     api = ApiDescription.get()
     checked, failures = 0, []
+    events = 0
     for entry in entries:
         method, path = entry["method"].upper(), api_path(entry["url"])
+        if "events" in entry:
+            if not path.startswith(("/responses", "/chat/completions")):
+                continue  # the assistants' run streams are checked by the Python suite
+            try:
+                events += validate_events(api, path, entry["events"])
+                checked += 1
+            except SchemaError as error:
+                failures.append(str(error))
+            continue
         if entry["status"] >= 400:
             schema = api.schema("ErrorResponse")
         else:
@@ -55,7 +89,8 @@ def main(recorded_file):
             checked += 1
         except SchemaError as error:
             failures.append(str(error))
-    print("validated %d of %d recorded SDK answers" % (checked, len(entries)))
+    print("validated %d of %d recorded SDK answers (%d stream events)"
+          % (checked, len(entries), events))
     for failure in failures:
         print("schema mismatch:", failure)
     if not entries or failures:

@@ -235,6 +235,11 @@ TTestPKI::TTestPKI() {
        &CA);
   make(Expired, {"localhost", -3L * 24 * 3600, -24L * 3600, false, localSAN, "serverAuth"}, &CA);
   make(SelfSigned, {"localhost", -3600, 30L * 24 * 3600, false, localSAN, "serverAuth"}, nullptr);
+  make(NotYetValid, {"localhost", 24L * 3600, 30L * 24 * 3600, false, localSAN, "serverAuth"}, &CA);
+  TTestCertificate untrustedRoot;
+  make(untrustedRoot, {"ozk Untrusted Root CA", -3600, 365L * 24 * 3600, true, "", ""}, nullptr);
+  make(UnknownIssuer, {"localhost", -3600, 30L * 24 * 3600, false, localSAN, "serverAuth"},
+       &untrustedRoot);
   make(ViaIntermediate, {"localhost", -3600, 30L * 24 * 3600, false, localSAN, "serverAuth"},
        &Intermediate);
   make(Client, {"ozk test client", -3600, 30L * 24 * 3600, false, "", "clientAuth"}, &CA);
@@ -554,6 +559,7 @@ void TTestTLSServer::Serve(int AFd) {
       SSL_get0_alpn_selected(ssl, &alpn, &alpnLen);
       if (alpn) info.ALPN.assign(reinterpret_cast<const char*>(alpn), alpnLen);
       info.Version = SSL_get_version(ssl);
+      info.SessionReused = SSL_session_reused(ssl) == 1;
       info.Cipher = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl));
       if (X509* peer = SSL_get0_peer_certificate(ssl)) {
         char buf[512];

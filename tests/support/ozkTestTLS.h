@@ -1,6 +1,7 @@
 // TLS peers for tests: certificates generated at run time with OpenSSL (a test CA and server,
-// client, expired, self-signed and other-host certificates; nothing is committed) and a TLS
-// server on loopback whose per-connection behaviour the test chooses.
+// client, expired, not yet valid, self-signed, unknown-issuer and other-host certificates;
+// nothing is committed) and a TLS server on loopback whose per-connection behaviour the test
+// chooses.
 //
 // Typical use:
 //   const auto& pki = ozktest::TTestPKI::Get();
@@ -82,6 +83,8 @@ class TTestPKI {
   TTestCertificate OtherHost;       // CN and SAN DNS:other.test, by CA
   TTestCertificate Expired;         // like Localhost, but its validity ended a day ago
   TTestCertificate SelfSigned;      // like Localhost, but self-signed
+  TTestCertificate NotYetValid;     // like Localhost, but valid only from a day from now
+  TTestCertificate UnknownIssuer;   // like Localhost, issued by a root that nothing trusts
   TTestCertificate ViaIntermediate; // like Localhost, issued by Intermediate (chain depth 2)
   TTestCertificate Client;          // "/CN=ozk test client", client authentication, by CA
 
@@ -133,6 +136,7 @@ struct TTestTLSConnectionInfo {
   std::string ALPN;               // protocol the server selected, empty for none
   std::string Version;            // "TLSv1.3"
   std::string Cipher;             // "TLS_AES_128_GCM_SHA256"
+  bool SessionReused = false;     // the client resumed an earlier session
   std::string ClientSubject;      // one-line subject of the client's certificate, if any
   std::string Received;           // application bytes that the behaviour read
   bool PeerClosedCleanly = false; // the client's close notification arrived

@@ -13,6 +13,22 @@ const { after, before } = require('node:test');
 
 const serviceScript = path.resolve(__dirname, '../../../tools/assistants-service/service.py');
 
+// The data of each event of a server-sent event stream ("[DONE]" as a string); null for a
+// stream the client abandoned before its end.
+async function readEvents(response) {
+  let text;
+  try {
+    text = await response.text();
+  } catch {
+    return null;
+  }
+  return text.split('\n\n').filter((block) => block.trim()).map((block) => {
+    const data = block.split('\n').filter((line) => line.startsWith('data: '))
+      .map((line) => line.slice(6)).join('\n');
+    return data === '[DONE]' ? data : JSON.parse(data);
+  });
+}
+
 function useBundledService(dataDirPrefix) {
   const state = { baseURL: undefined, recorded: [] };
   let service;
@@ -35,6 +51,7 @@ function useBundledService(dataDirPrefix) {
 
   before(async () => { state.baseURL = await start(); });
   after(async () => {
+    await state.streamsRead();
     if (service && service.exitCode === null) {
       const exited = new Promise((resolve) => service.once('exit', resolve));
       service.kill('SIGTERM');
@@ -45,20 +62,28 @@ function useBundledService(dataDirPrefix) {
                                                      JSON.stringify(state.recorded));
   });
 
-  // Wraps an SDK client's fetch so every JSON answer it receives is recorded.
+  // Wraps an SDK client's fetch so every JSON answer it receives is recorded, and the events of
+  // every streamed answer (read from a copy of the stream while the SDK reads its own).
+  const streams = [];
   state.recording = (sdkClient) => {
     const inner = sdkClient.fetch;
     sdkClient.fetch = async (url, init) => {
       const response = await inner(url, init);
-      if ((response.headers.get('content-type') || '') === 'application/json') {
-        const body = await response.clone().json();
-        state.recorded.push({ method: (init && init.method) || 'GET', url: String(url),
-                              status: response.status, body });
+      const type = response.headers.get('content-type') || '';
+      const entry = { method: (init && init.method) || 'GET', url: String(url),
+                      status: response.status };
+      if (type === 'application/json') {
+        state.recorded.push({ ...entry, body: await response.clone().json() });
+      } else if (type === 'text/event-stream') {
+        streams.push(readEvents(response.clone()).then((events) => {
+          if (events) state.recorded.push({ ...entry, events });
+        }));
       }
       return response;
     };
     return sdkClient;
   };
+  state.streamsRead = () => Promise.all(streams);
   return state;
 }
 

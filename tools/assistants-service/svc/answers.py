@@ -14,7 +14,9 @@ from .retrieval import rank
 
 _TERM = r"(?:\d+\s*\*?\s*)?(?<![A-Za-z])[A-Za-z](?![A-Za-z])|\d+"
 _EXPR = r"[+-]?\s*(?:%s)(?:\s*[+-]\s*(?:%s))*" % (_TERM, _TERM)
-EQUATION = re.compile(r"(?<![\w.])(%s)\s*=\s*(%s)(?![\w.])" % (_EXPR, _EXPR))
+# A full stop after the equation ends the sentence; only a "." followed by a digit would make the
+# last number a decimal, which the engine does not solve.
+EQUATION = re.compile(r"(?<![\w.])(%s)\s*=\s*(%s)(?!\w|\.\d)" % (_EXPR, _EXPR))
 TOKEN = re.compile(r"([+-]?)\s*(\d*)\s*\*?\s*([A-Za-z]?)")
 # The citation marker stays inside the Basic Multilingual Plane, so every client's UTF-16 count
 # of the text agrees with the indices.

@@ -1,15 +1,16 @@
-"""Models, completions, chat completions, edits, embeddings and moderations: deterministic
-answers from the answer engine, vectors from hashed words."""
+"""Models, completions, chat completions (in `api_chat`), edits, embeddings and moderations:
+deterministic answers from the answer engine, vectors from hashed words."""
 
+import base64
 import hashlib
-import json
 import math
 import re
+import struct
 
+from . import api_chat
 from . import validation as v
 from .answers import answer
 from .errors import ApiError, bad_request
-from .routing import Response
 from .storage import new_id, now
 
 BASE_MODELS = ("gpt-4o", "gpt-4o-mini", "gpt-4-turbo", "gpt-3.5-turbo",
@@ -18,6 +19,7 @@ BASE_MODELS = ("gpt-4o", "gpt-4o-mini", "gpt-4-turbo", "gpt-3.5-turbo",
                "omni-moderation-latest", "text-moderation-latest")
 MODEL_CREATED = 1700000000
 EMBEDDING_SIZES = {"text-embedding-3-large": 3072}
+FIXED_SIZE_MODELS = ("text-embedding-ada-002",)
 MODERATION_CATEGORIES = ("hate", "hate/threatening", "harassment", "harassment/threatening",
                          "illicit", "illicit/violent", "self-harm", "self-harm/intent",
                          "self-harm/instructions", "sexual", "sexual/minors", "violence",
@@ -27,14 +29,6 @@ WORD = re.compile(r"\w+", re.UNICODE)
 COMPLETION_MEMBERS = ("model", "prompt", "best_of", "echo", "frequency_penalty", "logit_bias",
                       "logprobs", "max_tokens", "n", "presence_penalty", "seed", "stop", "stream",
                       "stream_options", "suffix", "temperature", "top_p", "user")
-CHAT_MEMBERS = ("model", "messages", "audio", "frequency_penalty", "function_call", "functions",
-                "logit_bias", "logprobs", "max_completion_tokens", "max_tokens", "metadata",
-                "modalities", "moderation", "n", "parallel_tool_calls", "prediction",
-                "presence_penalty", "prompt_cache_key", "prompt_cache_options",
-                "prompt_cache_retention", "reasoning_effort", "response_format",
-                "safety_identifier", "seed", "service_tier", "stop", "store", "stream",
-                "stream_options", "temperature", "tool_choice", "tools", "top_logprobs", "top_p",
-                "user", "verbosity", "web_search_options")
 
 
 def register(router):
@@ -42,7 +36,7 @@ def register(router):
     router.add("GET", "/models/{model}", retrieve_model)
     router.add("DELETE", "/models/{model}", delete_model)
     router.add("POST", "/completions", completion)
-    router.add("POST", "/chat/completions", chat_completion)
+    router.add("POST", "/chat/completions", api_chat.create)
     router.add("POST", "/edits", edit)
     router.add("POST", "/embeddings", embeddings)
     router.add("POST", "/moderations", moderation)
@@ -107,50 +101,6 @@ def completion(req):
             "usage": _usage(" ".join(prompts), " ".join(c["text"] for c in choices))}
 
 
-def _chat_text(content):
-    if isinstance(content, str):
-        return content
-    if isinstance(content, list):
-        return " ".join(part.get("text", "") for part in content
-                        if isinstance(part, dict) and part.get("type") == "text")
-    return ""
-
-
-def chat_completion(req):
-    body = req.json(allowed=CHAT_MEMBERS, required=("model", "messages"))
-    model = v.string(body, "model", nullable=False)
-    messages = body["messages"]
-    v.expect(isinstance(messages, list) and messages and all(
-        isinstance(m, dict) and isinstance(m.get("role"), str) for m in messages),
-        "Invalid 'messages': expected a non-empty array of messages with a 'role'.", "messages")
-    users = [m for m in messages if m["role"] == "user"]
-    question = _chat_text(users[-1].get("content")) if users else ""
-    text = _reply(question)
-    ident, created = new_id("chatcmpl-"), now()
-    usage = _usage(" ".join(_chat_text(m.get("content")) for m in messages), text)
-    if body.get("stream"):
-        return Response(stream=_chat_stream(ident, created, model, text), headers={},
-                        content_type="text/event-stream")
-    return {"id": ident, "object": "chat.completion", "created": created, "model": model,
-            "choices": [{"index": 0, "message": {"role": "assistant", "content": text,
-                                                 "refusal": None, "annotations": []},
-                         "logprobs": None, "finish_reason": "stop"}],
-            "usage": usage}
-
-
-def _chat_stream(ident, created, model, text):
-    def chunk(delta, finish):
-        data = {"id": ident, "object": "chat.completion.chunk", "created": created,
-                "model": model, "choices": [{"index": 0, "delta": delta, "logprobs": None,
-                                             "finish_reason": finish}]}
-        return ("data: %s\n\n" % json.dumps(data, ensure_ascii=False)).encode("utf-8")
-    yield chunk({"role": "assistant", "content": ""}, None)
-    for piece in re.findall(r"\S+\s*", text):
-        yield chunk({"content": piece}, None)
-    yield chunk({}, "stop")
-    yield b"data: [DONE]\n\n"
-
-
 def edit(req):
     body = req.json(allowed=("model", "input", "instruction", "n", "temperature", "top_p"),
                     required=("model", "instruction"))
@@ -175,6 +125,20 @@ def _vector(text, size):
     return [round(x / norm, 6) for x in values]
 
 
+def _dimensions(model, asked):
+    """The vector length: the model's own, or the shorter one asked for (words are hashed into
+    that many slots, so a shorter vector is a deterministic projection of the same text)."""
+    native = EMBEDDING_SIZES.get(model, 1536)
+    if asked is None:
+        return native
+    v.expect(model not in FIXED_SIZE_MODELS, "This model does not support specifying "
+             "dimensions: %s." % model, "dimensions")
+    v.expect(isinstance(asked, int) and not isinstance(asked, bool) and 1 <= asked <= native,
+             "Invalid 'dimensions': expected an integer from 1 to %d for %s." % (native, model),
+             "dimensions")
+    return asked
+
+
 def embeddings(req):
     body = req.json(allowed=("model", "input", "dimensions", "encoding_format", "user"),
                     required=("model", "input"))
@@ -191,16 +155,14 @@ def embeddings(req):
     else:
         raise bad_request("Invalid 'input': expected a string or an array.", "input")
     v.expect(len(inputs) <= 2048, "Invalid 'input': at most 2048 inputs.", "input")
-    size = body.get("dimensions") or EMBEDDING_SIZES.get(model, 1536)
-    v.expect(isinstance(size, int) and 1 <= size <= 3072, "Invalid 'dimensions'.", "dimensions")
+    size = _dimensions(model, body.get("dimensions"))
     fmt = body.get("encoding_format", "float")
-    v.expect(fmt in ("float", "base64"), "Invalid 'encoding_format'.", "encoding_format")
+    v.expect(fmt in ("float", "base64"), "Invalid value for 'encoding_format': expected 'float' "
+             "or 'base64'.", "encoding_format")
     data = []
     for index, text in enumerate(inputs):
         vector = _vector(text, size)
         if fmt == "base64":
-            import base64
-            import struct
             vector = base64.b64encode(struct.pack("<%df" % size, *vector)).decode("ascii")
         data.append({"object": "embedding", "index": index, "embedding": vector})
     tokens = sum(_tokens(t) for t in inputs)

@@ -65,6 +65,9 @@ def upload(req):
 def listing(req):
     purpose = req.query.get("purpose")
     where = (lambda o: o["purpose"] == purpose) if purpose else None
+    # Files list all at once unless a limit is asked for (the description's default).
+    if not req.query.get("limit"):
+        req.query["limit"] = "10000"
     return list_page(req, KIND, where=where, max_limit=10000)
 
 

@@ -1,30 +1,35 @@
-"""Responses: create (plain or streamed as server-sent events), retrieve, delete, cancel, and the
-input items of a response. Answers come from the same engine as runs: equations, file search
-quoting the stored text with a file citation, and the echo.
+"""Responses: create (plain or streamed as server-sent events), retrieve (also as a stream resumed
+after a sequence number), delete, cancel, and the input items of a response. What a response
+answers is decided in `replies`: function outputs, function calls, structured output, or the
+same engine as runs (equations, file search quoting the stored text with a file citation, and
+the echo); with reasoning asked for, a reasoning item with a one-line summary comes first.
 
 A response carries on a conversation ("conversation", the conversation's items are its context
 and it adds its input and output to them) or a chain ("previous_response_id", the earlier
 response's input and output are its context); the two exclude each other. With "background"
 a response starts "queued" and completes at status read number `--run-polls`, so that it can be
-cancelled; otherwise it is complete when created.
+cancelled, or at once when it is streamed; otherwise it is complete when created.
 
 The fault control "/_control/cut_stream" makes the next streamed answer stop after a number of
 events and drop the connection, without its final event.
 """
 
-import json
 import re
 import secrets
 
 from . import api_conversations as conversations
+from . import tool_calls
 from . import validation as v
-from .answers import CITATION_MARKER, answer, utf16_len
+from .answers import answer
 from .api_vector_stores import searchable_chunks
 from .errors import bad_request, not_found
 from .listing import list_page
-from .response_items import input_items, item_text, last_user_text, message_item
+from .replies import TextFormat, Turn, compose
+from .response_items import (attachments, input_items, item_text, last_user_text, message_item,
+                             pending_outputs)
 from .routing import Response
 from .storage import new_id, now, public
+from .stream_events import response_events, sse
 
 KIND = "response"
 INPUT_KIND = "response_input"
@@ -34,6 +39,12 @@ MEMBERS = ("model", "input", "instructions", "conversation", "previous_response_
            "truncation", "user", "reasoning", "service_tier", "max_tool_calls", "top_logprobs",
            "prompt_cache_key", "safety_identifier")
 TOOL_TYPES = ("file_search", "code_interpreter", "function")
+# Tools of the API description that the service takes and keeps, but never calls.
+OTHER_TOOL_TYPES = ("computer", "computer_use_preview", "web_search", "web_search_2025_08_26",
+                    "web_search_preview", "web_search_preview_2025_03_11", "mcp",
+                    "programmatic_tool_calling", "image_generation", "local_shell", "shell",
+                    "custom", "namespace", "tool_search", "apply_patch")
+REASONING_EFFORTS = ("none", "minimal", "low", "medium", "high", "xhigh", "max")
 WORD = re.compile(r"\S+\s*")
 
 
@@ -58,9 +69,11 @@ def _tools(body):
     v.expect(isinstance(tools, list), "Invalid type for 'tools': expected an array.", "tools")
     for index, tool in enumerate(tools):
         where = "tools[%d]" % index
-        v.expect(isinstance(tool, dict) and tool.get("type") in TOOL_TYPES,
-                 "Invalid value for '%s.type': expected one of 'file_search', "
-                 "'code_interpreter' or 'function'." % where, where + ".type")
+        v.expect(isinstance(tool, dict) and tool.get("type") in TOOL_TYPES + OTHER_TOOL_TYPES,
+                 "Invalid value for '%s.type': expected one of 'function', 'file_search', "
+                 "'code_interpreter' or another tool type of the API." % where, where + ".type")
+        if tool["type"] in OTHER_TOOL_TYPES:
+            continue
         if tool["type"] == "file_search":
             v.id_list(tool.get("vector_store_ids"), where + ".vector_store_ids", 16)
         elif tool["type"] == "code_interpreter":
@@ -69,9 +82,58 @@ def _tools(body):
                                                     container.get("type") == "auto"),
                      "Missing required parameter: '%s.container'." % where, where + ".container")
         else:
-            v.expect(isinstance(tool.get("name"), str) and tool["name"],
-                     "Missing required parameter: '%s.name'." % where, where + ".name")
+            # The API's function tool always shows its strictness and parameters.
+            tool.setdefault("strict", None)
+            tool.setdefault("parameters", None)
     return tools
+
+
+def _text_format(body):
+    """The response's "text" member, its format checked."""
+    text = body.get("text")
+    if text is None:
+        return {"format": {"type": "text"}}
+    v.expect(isinstance(text, dict), "Invalid type for 'text': expected an object.", "text")
+    fmt = text.get("format") or {"type": "text"}
+    v.expect(isinstance(fmt, dict) and fmt.get("type") in ("text", "json_schema", "json_object"),
+             "Invalid value for 'text.format.type': expected 'text', 'json_schema' or "
+             "'json_object'.", "text.format.type")
+    if fmt["type"] == "json_schema":
+        v.expect(isinstance(fmt.get("name"), str) and fmt["name"], "Missing required "
+                 "parameter: 'text.format.name'.", "text.format.name")
+        v.expect(isinstance(fmt.get("schema"), dict), "Missing required parameter: "
+                 "'text.format.schema'.", "text.format.schema")
+    text = dict(text, format=fmt)
+    checked = _format_of(text)
+    if checked is not None:
+        checked.check()
+    return text
+
+
+def _reasoning(body):
+    """The response's "reasoning" member, None when not asked for."""
+    value = body.get("reasoning")
+    if value is None:
+        return None
+    v.expect(isinstance(value, dict), "Invalid type for 'reasoning': expected an object.",
+             "reasoning")
+    effort = value.get("effort")
+    v.expect(effort is None or effort in REASONING_EFFORTS, "Invalid value for "
+             "'reasoning.effort': expected one of %s." % ", ".join(REASONING_EFFORTS),
+             "reasoning.effort")
+    summary = value.get("summary")
+    v.expect(summary in (None, "auto", "concise", "detailed"), "Invalid value for "
+             "'reasoning.summary': expected 'auto', 'concise' or 'detailed'.",
+             "reasoning.summary")
+    return {"effort": effort, "summary": summary}
+
+
+def _optional_int(body, name, low):
+    value = body.get(name)
+    v.expect(value is None or (isinstance(value, int) and not isinstance(value, bool)
+                               and value >= low),
+             "Invalid '%s': expected an integer of at least %d." % (name, low), name)
+    return value
 
 
 def _conversation_id(req, body):
@@ -120,55 +182,81 @@ def _chain(req, previous_id):
 
 # Answering.
 
-def _output(req, question, tools, model, include):
-    """The output items of the answer to `question`."""
-    store_ids = _store_ids(req, tools)
+def _format_of(text):
+    fmt = text["format"]
+    if fmt["type"] == "json_object":
+        return TextFormat("json_object")
+    if fmt["type"] == "json_schema":
+        return TextFormat("json_schema", fmt["schema"], fmt["name"], "text.format.schema")
+    return None
+
+
+def _turn(response, context, new_items):
+    """What the stored (already checked) members of `response` ask of its answer."""
+    items = context + new_items
+    functions = tool_calls.responses_functions(response["tools"])
+    text_format = _format_of(response["text"])
+    reasoning = response.get("reasoning") or {}
+    return Turn(last_user_text(new_items) or last_user_text(context), functions,
+                tool_calls.responses_choice(response["tool_choice"], functions),
+                response["parallel_tool_calls"], response.get("max_tool_calls"),
+                pending_outputs(items), text_format, attachments(items),
+                reasoning.get("effort") not in (None, "none"))
+
+
+def _output(req, response, turn):
+    """The output items of the answer to `turn`."""
+    store_ids = _store_ids(req, response["tools"])
     chunks = None if store_ids is None else searchable_chunks(req, store_ids)
-    reply = answer(question, None, model, chunks)
+    reply = compose(turn, lambda question: answer(question, None, response["model"], chunks))
     output = []
-    text = reply.text
+    if reply.summary is not None:
+        output.append({"id": "rs_" + secrets.token_hex(12), "type": "reasoning",
+                       "status": "completed",
+                       "summary": [{"type": "summary_text", "text": reply.summary}]})
+    for call in reply.calls:
+        output.append({"id": "fc_" + secrets.token_hex(12), "type": "function_call",
+                       "status": "completed", "call_id": "call_" + secrets.token_hex(12),
+                       "name": call.name, "arguments": call.arguments})
+    if reply.calls:
+        return output
     annotations = []
     if reply.search_results is not None:
         results = None
-        if "file_search_call.results" in include:
+        if "file_search_call.results" in response.get("_include", []):
             top = reply.search_results[0][0] if reply.search_results else 1.0
             results = [{"file_id": chunk.file_id, "filename": chunk.filename, "text": chunk.text,
                         "score": round(score / top, 6), "attributes": {}}
                        for score, chunk in reply.search_results]
         output.append({"id": "fs_" + secrets.token_hex(12), "type": "file_search_call",
-                       "status": "completed", "queries": [question], "results": results})
-        # The quote ends where the citation stands; the marker of the assistants' text is
-        # not part of a response's text.
-        if text.endswith(CITATION_MARKER):
-            text = text[:-len(CITATION_MARKER)].rstrip()
+                       "status": "completed", "queries": [turn.question], "results": results})
         for cited in reply.annotations:
             file_id = cited["file_citation"]["file_id"]
             name = next((chunk.filename for _, chunk in reply.search_results
                          if chunk.file_id == file_id), "")
             annotations.append({"type": "file_citation", "file_id": file_id, "filename": name,
-                                "index": utf16_len(text)})
-    message = message_item("assistant", text)
+                                "index": reply.cite_at})
+    message = message_item("assistant", reply.text)
     message["content"][0]["annotations"] = annotations
     output.append(message)
     return output
 
 
-def _usage(prompt, completion):
+def _usage(prompt, completion, reasoning):
     return {"input_tokens": prompt, "input_tokens_details": {"cached_tokens": 0,
                                                              "cache_write_tokens": 0},
-            "output_tokens": completion, "output_tokens_details": {"reasoning_tokens": 0},
+            "output_tokens": completion, "output_tokens_details": {"reasoning_tokens": reasoning},
             "total_tokens": prompt + completion}
 
 
 def _complete(req, response, context, new_items):
-    question = last_user_text(new_items) or last_user_text(context)
-    output = _output(req, question, response["tools"], response["model"],
-                     response.get("_include", []))
+    output = _output(req, response, _turn(response, context, new_items))
     prompt = _tokens(response["instructions"]) + sum(_tokens(item_text(i))
                                                      for i in context + new_items)
     completion = sum(_tokens(item_text(i)) for i in output)
+    reasoning = sum(_tokens(item_text(i)) for i in output if i["type"] == "reasoning")
     response.update({"status": "completed", "completed_at": now(), "output": output,
-                     "usage": _usage(prompt, completion)})
+                     "usage": _usage(prompt, completion, reasoning)})
     if response.get("conversation"):
         conversations.append_items(req, response["conversation"]["id"], output)
 
@@ -185,13 +273,26 @@ def create(req):
     for name, value in (("stream", stream), ("background", background)):
         v.expect(isinstance(value, bool), "Invalid type for '%s': expected a boolean." % name,
                  name)
+    parallel = body.get("parallel_tool_calls", True)
+    v.expect(parallel is None or isinstance(parallel, bool), "Invalid type for "
+             "'parallel_tool_calls': expected a boolean.", "parallel_tool_calls")
     include = body.get("include") or []
     v.id_list(include, "include", 16)
     tools = _tools(body)
-    max_output = body.get("max_output_tokens")
-    v.expect(max_output is None or (isinstance(max_output, int) and not isinstance(
-        max_output, bool) and max_output >= 16), "Invalid 'max_output_tokens': expected an "
-        "integer of at least 16.", "max_output_tokens")
+    # Checked now, so that a background response cannot fail later on its tools.
+    functions = tool_calls.responses_functions(tools)
+    tool_calls.responses_choice(body.get("tool_choice"), functions)
+    tool_calls.check_schemas(functions)
+    text = _text_format(body)
+    reasoning = _reasoning(body)
+    max_output = _optional_int(body, "max_output_tokens", 16)
+    max_tool_calls = _optional_int(body, "max_tool_calls", 1)
+    top_logprobs = _optional_int(body, "top_logprobs", 0)
+    v.expect(top_logprobs is None or top_logprobs <= 20, "Invalid 'top_logprobs': expected an "
+             "integer from 0 to 20.", "top_logprobs")
+    truncation = body.get("truncation") or "disabled"
+    v.expect(truncation in ("auto", "disabled"), "Invalid value for 'truncation': expected "
+             "'auto' or 'disabled'.", "truncation")
     new_items = input_items(body.get("input", []))
     store = req.app.store
     with store.transaction():
@@ -203,34 +304,43 @@ def create(req):
             context = conversations.items_of(req, conversation_id)
         else:
             context = _chain(req, previous_id)
+        # An output that answers no call is refused now, not when a background one completes.
+        pending_outputs(context + new_items)
         created = now()
         response = {
             "id": new_id("resp_"), "object": "response", "created_at": created,
             "status": "queued" if background else "in_progress", "background": background,
             "completed_at": None, "error": None, "incomplete_details": None,
             "instructions": instructions, "max_output_tokens": max_output, "model": model,
-            "output": [], "parallel_tool_calls": body.get("parallel_tool_calls", True) is not False,
+            "output": [], "parallel_tool_calls": parallel is not False,
             "previous_response_id": previous_id,
             "conversation": {"id": conversation_id} if conversation_id else None,
             "temperature": v.number(body, "temperature", 0, 2, 1.0),
             "top_p": v.number(body, "top_p", 0, 1, 1.0),
             "tool_choice": body.get("tool_choice") or "auto", "tools": tools,
-            "metadata": v.metadata(body), "store": store_it, "truncation": "disabled",
-            "text": {"format": {"type": "text"}},
+            "metadata": v.metadata(body), "store": store_it, "truncation": truncation,
+            "text": text, "reasoning": reasoning, "max_tool_calls": max_tool_calls,
+            "top_logprobs": top_logprobs,
+            "service_tier": "default" if body.get("service_tier") in (None, "auto")
+            else body["service_tier"],
             "_include": include, "_reads": 0}
+        for name in ("prompt_cache_key", "safety_identifier", "user"):
+            if body.get(name) is not None:
+                response[name] = v.string(body, name)
         if conversation_id:
             conversations.append_items(req, conversation_id, new_items)
-        if background:
+        if background and not stream:
             response["_context"] = context
             response["_new"] = new_items
         else:
+            # A streamed background response runs to completion while it streams.
             _complete(req, response, context, new_items)
         if store_it or background:
             store.insert(KIND, response)
             for item in new_items:
                 store.insert(INPUT_KIND, item, response["id"])
     if stream:
-        return Response(stream=_events(req, response), content_type="text/event-stream")
+        return _stream(req, response, -1)
     return public(response)
 
 
@@ -253,10 +363,27 @@ def _advance(req, response):
 
 
 def retrieve(req):
+    stream = req.query.get("stream", "false")
+    v.expect(stream in ("true", "false"), "Invalid value for 'stream': expected true or false.",
+             "stream")
+    after = req.query.get("starting_after", "-1")
+    v.expect(re.fullmatch(r"-?\d+", after) is not None and int(after) >= -1,
+             "Invalid 'starting_after': expected a sequence number (an integer from 0).",
+             "starting_after")
     with req.app.store.transaction():
         response = _load(req)
-        _advance(req, response)
+        if stream == "true":
+            if response["status"] == "cancelled":
+                raise bad_request("The response %s was cancelled before it finished; it has no "
+                                  "stream to resume." % response["id"], "response_id")
+            if response["status"] in ("queued", "in_progress"):
+                # Streaming a background response runs it to completion.
+                _complete(req, response, response.pop("_context", []), response.pop("_new", []))
+        else:
+            _advance(req, response)
         req.app.store.update(KIND, response)
+    if stream == "true":
+        return _stream(req, response, int(after))
     return public(response)
 
 
@@ -286,58 +413,16 @@ def list_input_items(req):
 
 # Streaming.
 
-def _sse(data):
-    return ("event: %s\ndata: %s\n\n" % (data["type"], json.dumps(
-        data, ensure_ascii=False, separators=(",", ":")))).encode("utf-8")
+def _stream(req, response, after):
+    """The events of `response` after sequence number `after`, as server-sent events."""
+    events = [e for e in response_events(public(response)) if e["sequence_number"] > after]
+    return Response(stream=_send(req, events), content_type="text/event-stream")
 
 
-def _pieces(text):
-    words = WORD.findall(text) or [text]
-    return ["".join(words[i:i + 3]) for i in range(0, len(words), 3)]
-
-
-def _event_data(final):
-    """The events of a streamed response, in the order the API sends them."""
-    response = public(final)
-    # No usage until the answer is complete (the member is an object or absent).
-    started = dict(response, status="in_progress", completed_at=None, output=[])
-    started.pop("usage", None)
-    yield {"type": "response.created", "response": started}
-    yield {"type": "response.in_progress", "response": started}
-    if final["status"] != "completed":
-        # A background response streams its start only; it finishes on later reads.
-        return
-    for index, item in enumerate(response["output"]):
-        if item["type"] == "file_search_call":
-            yield {"type": "response.output_item.added", "output_index": index,
-                   "item": dict(item, status="in_progress", results=None)}
-            for step in ("in_progress", "searching", "completed"):
-                yield {"type": "response.file_search_call." + step, "output_index": index,
-                       "item_id": item["id"]}
-            yield {"type": "response.output_item.done", "output_index": index, "item": item}
-            continue
-        part = item["content"][0]
-        common = {"item_id": item["id"], "output_index": index, "content_index": 0}
-        yield {"type": "response.output_item.added", "output_index": index,
-               "item": dict(item, status="in_progress", content=[])}
-        yield dict(common, type="response.content_part.added",
-                   part={"type": "output_text", "text": "", "annotations": [], "logprobs": []})
-        for piece in _pieces(part["text"]):
-            yield dict(common, type="response.output_text.delta", delta=piece, logprobs=[])
-        for number, annotation in enumerate(part["annotations"]):
-            yield dict(common, type="response.output_text.annotation.added",
-                       annotation_index=number, annotation=annotation)
-        yield dict(common, type="response.output_text.done", text=part["text"], logprobs=[])
-        yield dict(common, type="response.content_part.done", part=part)
-        yield {"type": "response.output_item.done", "output_index": index, "item": item}
-    yield {"type": "response.completed", "response": response}
-
-
-def _events(req, final):
+def _send(req, events):
     cut_after = req.app.control.take_stream_cut()
-    for number, data in enumerate(_event_data(final)):
+    for number, data in enumerate(events):
         if cut_after is not None and number >= cut_after:
             # Caught by the HTTP front as a connection gone: no final chunk, no final event.
             raise ConnectionAbortedError("stream cut by the fault control")
-        data["sequence_number"] = number
-        yield _sse(data)
+        yield sse(data)

@@ -5,10 +5,11 @@ Attaching a file is processed at once, but the answer that attaches it reports i
 progression that the hosted service shows.
 """
 
+from . import search_filters
 from . import validation as v
 from .errors import ApiError, bad_request, not_found
 from .listing import list_page
-from .retrieval import rank
+from .retrieval import rank, terms
 from .storage import new_id, now, public
 
 KIND = "vector_store"
@@ -17,6 +18,7 @@ BATCH_KIND = "vector_store.files_batch"
 FILE_STATUSES = ("in_progress", "completed", "failed", "cancelled")
 CHUNKING = {"type": "static", "static": {"max_chunk_size_tokens": 800,
                                          "chunk_overlap_tokens": 400}}
+RANKERS = ("none", "auto", "default-2024-11-15")
 CREATE_MEMBERS = ("name", "description", "file_ids", "expires_after", "chunking_strategy",
                   "metadata")
 MODIFY_MEMBERS = ("name", "expires_after", "metadata")
@@ -194,10 +196,11 @@ def _new_store(req, body):
         obj["description"] = v.string(body, "description", max_len=512)
     _apply_expiry(obj, _expires_after(body))
     file_ids = v.id_list(body.get("file_ids") or [], "file_ids", 500)
+    chunking = _chunking(body.get("chunking_strategy"))
     with req.app.store.transaction():
         req.app.store.insert(KIND, obj)
         for file_id in file_ids:
-            _attach(req, obj["id"], file_id, "file_ids")
+            _attach(req, obj["id"], file_id, "file_ids", chunking=chunking)
     return obj
 
 
@@ -248,38 +251,101 @@ def search(req):
     load(req, store_id)
     query = body["query"]
     queries = [query] if isinstance(query, str) else query
-    v.expect(isinstance(queries, list) and queries and all(isinstance(q, str) for q in queries),
-             "Invalid 'query': expected a string or an array of strings.", "query")
+    v.expect(isinstance(queries, list) and queries and all(
+        isinstance(q, str) and q.strip() for q in queries),
+        "Invalid 'query': expected a non-empty string or an array of them.", "query")
+    rewrite = body.get("rewrite_query", False)
+    v.expect(isinstance(rewrite, bool), "Invalid type for 'rewrite_query': expected a boolean.",
+             "rewrite_query")
     limit = body.get("max_num_results", 10)
-    v.expect(isinstance(limit, int) and 1 <= limit <= 50,
+    v.expect(isinstance(limit, int) and not isinstance(limit, bool) and 1 <= limit <= 50,
              "Invalid 'max_num_results': must be between 1 and 50.", "max_num_results")
-    ranked = rank(" ".join(queries), searchable_chunks(req, [store_id]), limit)
-    top = ranked[0][0] if ranked else 1.0
-    data = [{"file_id": chunk.file_id, "filename": chunk.filename,
-             "score": round(score / top, 6), "attributes": _attributes_of(req, store_id,
-                                                                          chunk.file_id),
-             "content": [{"type": "text", "text": chunk.text}]} for score, chunk in ranked]
+    threshold = _ranking_threshold(body.get("ranking_options"))
+    flt = search_filters.check(body.get("filters"))
+    if rewrite:
+        # The rewrite keeps the words that count: lower case, without stop words.
+        queries = [" ".join(terms(q)) or q for q in queries]
+    attributes = {link["id"]: link.get("attributes") or {}
+                  for link in req.app.store.all(FILE_KIND, store_id)}
+    chunks = [chunk for chunk in searchable_chunks(req, [store_id])
+              if search_filters.matches(flt, attributes.get(chunk.file_id, {}))]
+    data = []
+    for raw, chunk in rank(" ".join(queries), chunks, len(chunks)):
+        score = round(raw / (1.0 + raw), 6)
+        if score < threshold:
+            break
+        data.append({"file_id": chunk.file_id, "filename": chunk.filename, "score": score,
+                     "attributes": attributes.get(chunk.file_id, {}),
+                     "content": [{"type": "text", "text": chunk.text}]})
+        if len(data) == limit:
+            break
     return {"object": "vector_store.search_results.page", "search_query": queries, "data": data,
             "has_more": False, "next_page": None}
 
 
+def _ranking_threshold(options):
+    """The score threshold of `ranking_options`; every ranker ranks by the same BM25."""
+    if options is None:
+        return 0.0
+    v.expect(isinstance(options, dict) and set(options) <= {"ranker", "score_threshold"},
+             "Invalid 'ranking_options': expected an object with 'ranker' and "
+             "'score_threshold'.", "ranking_options")
+    ranker = options.get("ranker", "auto")
+    v.expect(ranker in RANKERS, "Invalid value for 'ranking_options.ranker': expected one of %s."
+             % ", ".join(RANKERS), "ranking_options.ranker")
+    threshold = options.get("score_threshold", 0.0)
+    v.expect(isinstance(threshold, (int, float)) and not isinstance(threshold, bool)
+             and 0 <= threshold <= 1, "Invalid 'ranking_options.score_threshold': must be "
+             "between 0 and 1.", "ranking_options.score_threshold")
+    return threshold
+
+
 # Files of a store.
-
-def _attributes_of(req, store_id, file_id):
-    link = req.app.store.get(FILE_KIND, file_id, store_id)
-    return (link or {}).get("attributes", {})
-
 
 def _attributes(value, param="attributes"):
     if value is None:
         return {}
     v.expect(isinstance(value, dict) and len(value) <= 16 and all(
-        isinstance(item, (str, int, float, bool)) for item in value.values()),
-        "Invalid '%s': up to 16 string, number or boolean values." % param, param)
+        isinstance(key, str) and len(key) <= 64 and (
+            isinstance(item, (int, float, bool)) or (isinstance(item, str) and len(item) <= 512))
+        for key, item in value.items()),
+        "Invalid '%s': up to 16 members named in at most 64 characters, each a string of at "
+        "most 512 characters, a number or a boolean." % param, param)
     return value
 
 
-def _attach(req, store_id, file_id, param="file_id", batch_id=None, attributes=None):
+def _chunking(value, param="chunking_strategy"):
+    """The chunking strategy a file is attached with; "auto" is the default static one. It is
+    recorded and reported: retrieval itself ranks lines whatever the strategy."""
+    if value is None:
+        return CHUNKING
+    v.expect(isinstance(value, dict) and value.get("type") in ("auto", "static"),
+             "Invalid '%s': expected {\"type\": \"auto\"} or {\"type\": \"static\", "
+             "\"static\": {...}}." % param, param)
+    if value["type"] == "auto":
+        v.expect(set(value) == {"type"}, "Invalid '%s': 'auto' takes no other member." % param,
+                 param)
+        return CHUNKING
+    static = value.get("static")
+    where = param + ".static"
+    v.expect(set(value) == {"type", "static"} and isinstance(static, dict)
+             and set(static) == {"max_chunk_size_tokens", "chunk_overlap_tokens"},
+             "Invalid '%s': expected 'max_chunk_size_tokens' and 'chunk_overlap_tokens'."
+             % where, where)
+    size, overlap = static["max_chunk_size_tokens"], static["chunk_overlap_tokens"]
+    v.expect(isinstance(size, int) and not isinstance(size, bool) and 100 <= size <= 4096,
+             "Invalid '%s.max_chunk_size_tokens': must be between 100 and 4096." % where,
+             where + ".max_chunk_size_tokens")
+    v.expect(isinstance(overlap, int) and not isinstance(overlap, bool)
+             and 0 <= overlap <= size // 2, "Invalid '%s.chunk_overlap_tokens': must be between "
+             "0 and half of max_chunk_size_tokens (%d)." % (where, size // 2),
+             where + ".chunk_overlap_tokens")
+    return {"type": "static", "static": {"max_chunk_size_tokens": size,
+                                         "chunk_overlap_tokens": overlap}}
+
+
+def _attach(req, store_id, file_id, param="file_id", batch_id=None, attributes=None,
+            chunking=CHUNKING):
     from .api_files import load as load_file
     store = req.app.store
     file_obj = load_file(req, file_id, param)
@@ -288,7 +354,7 @@ def _attach(req, store_id, file_id, param="file_id", batch_id=None, attributes=N
         return existing
     link = {"id": file_id, "object": "vector_store.file", "usage_bytes": file_obj["bytes"],
             "created_at": now(), "vector_store_id": store_id, "status": "in_progress",
-            "last_error": None, "chunking_strategy": CHUNKING,
+            "last_error": None, "chunking_strategy": chunking,
             "attributes": _attributes(attributes), "_pending": True}
     if batch_id:
         link["_batch"] = batch_id
@@ -310,7 +376,8 @@ def create_file(req):
     file_id = v.string(body, "file_id", nullable=False)
     with req.app.store.transaction():
         load(req, store_id)
-        link = _attach(req, store_id, file_id, attributes=body.get("attributes"))
+        link = _attach(req, store_id, file_id, attributes=body.get("attributes"),
+                       chunking=_chunking(body.get("chunking_strategy")))
     return public(link)
 
 
@@ -387,15 +454,22 @@ def create_batch(req):
     body = req.json(allowed=("file_ids", "files", "attributes", "chunking_strategy"))
     store_id = req.params["vector_store_id"]
     entries = []
+    v.expect("file_ids" not in body or "files" not in body, "Invalid request: 'file_ids' and "
+             "'files' exclude each other.", "files")
     if "file_ids" in body:
-        entries = [(file_id, body.get("attributes")) for file_id in
-                   v.id_list(body["file_ids"], "file_ids", 500)]
+        chunking = _chunking(body.get("chunking_strategy"))
+        entries = [(file_id, body.get("attributes"), chunking) for file_id in
+                   v.id_list(body["file_ids"], "file_ids", 2000)]
     elif "files" in body:
         files = body["files"]
-        v.expect(isinstance(files, list) and all(isinstance(f, dict) and isinstance(
-            f.get("file_id"), str) for f in files), "Invalid 'files': expected objects with a "
-            "'file_id'.", "files")
-        entries = [(f["file_id"], f.get("attributes")) for f in files]
+        v.expect(isinstance(files, list) and len(files) <= 2000 and all(
+            isinstance(f, dict) and isinstance(f.get("file_id"), str)
+            and set(f) <= {"file_id", "attributes", "chunking_strategy"} for f in files),
+            "Invalid 'files': expected up to 2000 objects with a 'file_id' and optional "
+            "'attributes' and 'chunking_strategy'.", "files")
+        entries = [(f["file_id"], f.get("attributes"),
+                    _chunking(f.get("chunking_strategy"), "files[%d].chunking_strategy" % i))
+                   for i, f in enumerate(files)]
     v.expect(entries, "Missing required parameter: 'file_ids'.", "file_ids")
     store = req.app.store
     batch = {"id": new_id("vsfb_"), "object": "vector_store.files_batch", "created_at": now(),
@@ -404,8 +478,9 @@ def create_batch(req):
     with store.transaction():
         load(req, store_id)
         store.insert(BATCH_KIND, batch, store_id)
-        for file_id, attributes in entries:
-            link = _attach(req, store_id, file_id, "file_ids", batch["id"], attributes)
+        for file_id, attributes, chunking in entries:
+            link = _attach(req, store_id, file_id, "file_ids", batch["id"], attributes,
+                           chunking)
             if link.get("_batch") != batch["id"]:
                 # Already in the store: the batch counts it as well.
                 link["_batch"] = batch["id"]

@@ -7,7 +7,7 @@ import socket
 import threading
 import time
 
-from .errors import error_body
+from .errors import error_body, new_request_id
 
 # Refusals at once; past them a plain connection still gets its answer without waiting (the
 # fresh socket's send buffer holds it) and a TLS one is closed unanswered.
@@ -18,9 +18,13 @@ LINGER = 1.0
 LINGER_BYTES = 64 * 1024
 
 BODY = error_body("Too many connections; try again shortly.", "server_error")
-ANSWER = (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
-          b"Content-Length: %d\r\nRetry-After: 1\r\nConnection: close\r\n\r\n%s"
-          % (len(BODY), BODY))
+
+
+def _answer():
+    return (b"HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json\r\n"
+            b"Content-Length: %d\r\nRetry-After: 1\r\nx-request-id: %s\r\n"
+            b"Connection: close\r\n\r\n%s"
+            % (len(BODY), new_request_id().encode("ascii"), BODY))
 
 
 class Refuser:
@@ -35,7 +39,7 @@ class Refuser:
             if self._context is None:
                 try:
                     sock.setblocking(False)
-                    sock.send(ANSWER)
+                    sock.send(_answer())
                     # What has arrived is taken, so that the close is no reset (it still is if
                     # more comes later: nothing here may wait for it).
                     while sock.recv(LINGER_BYTES):
@@ -57,7 +61,7 @@ class Refuser:
             if self._context is not None:
                 # The handshake's time-out is one deadline for all of it, not one per read.
                 sock = self._context.wrap_socket(sock, server_side=True)
-            sock.sendall(ANSWER)
+            sock.sendall(_answer())
             if self._context is None:
                 sock.shutdown(socket.SHUT_WR)
             _linger(sock)

@@ -1,6 +1,7 @@
 """Errors in the service's own shape: {"error": {"message", "type", "param", "code"}}."""
 
 import json
+import secrets
 
 
 class ApiError(Exception):
@@ -38,3 +39,8 @@ def not_found(kind, ident, param=None):
 
 def bad_request(message, param=None, code=None):
     return ApiError(400, message, param=param, code=code)
+
+
+def new_request_id():
+    """The "x-request-id" of one answer."""
+    return "req_" + secrets.token_hex(16)

@@ -18,7 +18,7 @@ import urllib.parse
 from . import validation
 from .capacity import Refuser
 from .deadlines import DeadlineReader
-from .errors import ApiError, error_body
+from .errors import ApiError, error_body, new_request_id
 from .masking import mask_target
 from .routing import Request, Response
 
@@ -395,6 +395,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             self.send_response(response.status)
             self.send_header("Content-Type", response.content_type)
+            self.send_header("x-request-id", new_request_id())
             for name, value in response.headers.items():
                 self.send_header(name, value)
             if response.stream is None:

@@ -136,6 +136,8 @@ def register_all(router):
     from . import (api_assistants, api_basic, api_files, api_fine_tunes, api_media, api_runs,
                    api_threads, api_vector_stores)
     from . import api_conversations, api_responses
+    from . import api_batches, api_fine_tuning, api_speech, api_uploads
     for module in (api_basic, api_media, api_files, api_fine_tunes, api_assistants, api_threads,
-                   api_runs, api_vector_stores, api_responses, api_conversations):
+                   api_runs, api_vector_stores, api_responses, api_conversations, api_uploads,
+                   api_batches, api_fine_tuning, api_speech):
         module.register(router)

@@ -3,7 +3,8 @@
 One table holds every object as JSON, keyed by kind, parent and id; `seq` is the creation order,
 so listings order by it and objects made in the same second keep their order. Members whose
 names begin with "_" are the service's own bookkeeping and never leave it (`public`). Uploaded
-bytes live beside the database in files/<file id>.
+bytes live beside the database in files/<file id>, the parts of unfinished multi-part uploads in
+parts/<part id>.
 
 One connection serves every thread behind one lock: requests are short and SQLite serialises
 writers anyway.
@@ -74,7 +75,9 @@ class Store:
     def __init__(self, data_dir):
         self.data_dir = data_dir
         self.files_dir = os.path.join(data_dir, "files")
+        self.parts_dir = os.path.join(data_dir, "parts")
         os.makedirs(self.files_dir, exist_ok=True)
+        os.makedirs(self.parts_dir, exist_ok=True)
         self._lock = threading.RLock()
         self._db = _open(os.path.join(data_dir, "service.sqlite3"))
         self._depth = 0
@@ -192,3 +195,6 @@ class Store:
 
     def upload_temp_path(self):
         return os.path.join(self.files_dir, ".upload-" + secrets.token_hex(8))
+
+    def part_path(self, part_id):
+        return os.path.join(self.parts_dir, part_id)

@@ -1,0 +1,171 @@
+// The workflow behind the assistant component, one backend per service API: fetch or create the
+// assistant, open or continue a thread, add the user's text, run and wait (or stream), list the
+// run's answers, find or create a vector store, upload and attach, list its files.
+//
+// Each backend states what it can do as data (TozkAI_OpenAI_Capabilities). The component, its
+// UnavailableTools and the window ask those flags instead of naming the API, and a backend lowers
+// a flag when the server lacks a feature (no conversations: a chain of responses; no vector
+// stores: no file search), so a missing feature never fails an action that does not need it.
+//
+// MakeBackend is the one place that maps an API to its backend.
+//
+// Ownership: the component owns its backend; a backend holds a reference to its host (the
+// component), valid for the backend's life. Every object a backend returns is new and owned by
+// the caller.
+//
+// Threads: a backend is used from one thread at a time. Only the run context's cancel flag may be
+// set from another thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "openai/ozkHTTP_API_OpenAI.h"
+
+class TozkAI_OpenAI_Assistant_Options;
+
+// The service API that the workflow speaks.
+enum TozkAI_OpenAI_API { oaapiAssistants = 0, oaapiResponses = 1, oaapiChatCompletions = 2 };
+
+// What a backend can do with the server it talks to. A flag can go down while the backend
+// lives (a feature the server turned out not to have); it never goes up again.
+struct TozkAI_OpenAI_Capabilities {
+  // The assistant is an object of the service (created, fetched by id); otherwise it is the
+  // local configuration and costs no request.
+  bool ServiceAssistant = false;
+  // Threads or conversations are kept by the service; otherwise the component keeps the
+  // conversation (a chain of responses, or a history sent whole with each request).
+  bool ServiceThreads = false;
+  bool VectorStores = false;
+  bool FileSearch = false;
+  bool CodeInterpreter = false;
+  bool Functions = false;
+  // Answers can arrive piece by piece (the run context's OnTextDelta).
+  bool Streaming = false;
+  // A run can be stopped on the service while it is going.
+  bool ServiceCancel = false;
+};
+
+// A cancel request for the run in progress: set from any thread, read by the run between its
+// requests. A run that sees it stops at the next chance (on a service that can cancel runs it
+// also asks the service to stop) and returns the run as it then stands.
+class TozkAI_OpenAI_CancelFlag {
+ public:
+  void Cancel() { FCancelled.store(true, std::memory_order_relaxed); }
+  void Reset() { FCancelled.store(false, std::memory_order_relaxed); }
+  bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> FCancelled{false};
+};
+
+// What one run is given besides its thread: where streamed pieces go (none: not streamed) and
+// the flag that stops it.
+struct TozkAI_OpenAI_RunContext {
+  TozkOpenAITextDeltaEvent OnTextDelta;
+  const TozkAI_OpenAI_CancelFlag* Cancel = nullptr;
+  bool Cancelled() const { return Cancel && Cancel->Cancelled(); }
+};
+
+// What a backend needs of the component that owns it.
+class IozkAI_OpenAI_BackendHost {
+ public:
+  virtual ~IozkAI_OpenAI_BackendHost() = default;
+  // The REST client with the component's current options.
+  virtual TozkHTTP_API_OpenAI& Client() = 0;
+  virtual const TozkAI_OpenAI_Assistant_Options& Options() const = 0;
+  // The vector store that file search reads, by name; empty for none.
+  virtual const std::u16string& VectorStoreName() const = 0;
+  // The pause between two status reads of a run (the component's protected step).
+  virtual void PollPause(uint32_t aMilliseconds) = 0;
+  // The pause to make before the next status read, given the one the schedule would make.
+  virtual uint32_t NextPollPause(uint32_t aScheduled) = 0;
+};
+
+class TozkAI_OpenAI_Backend {
+ public:
+  virtual ~TozkAI_OpenAI_Backend();
+  TozkAI_OpenAI_Backend(const TozkAI_OpenAI_Backend&) = delete;
+  TozkAI_OpenAI_Backend& operator=(const TozkAI_OpenAI_Backend&) = delete;
+
+  TozkAI_OpenAI_API API() const { return FAPI; }
+  // "Assistants v2", "Responses", "Chat Completions".
+  const char16_t* Name() const;
+  const TozkAI_OpenAI_Capabilities& Capabilities() const { return FCapabilities; }
+
+  // --- Assistant and thread ---
+  virtual std::unique_ptr<TozkOpenAIClass_Assistant> CreateAssistant() = 0;
+  virtual std::unique_ptr<TozkOpenAIClass_Assistant>
+  GetAssistant(const std::u16string& aAssistantId) = 0;
+  virtual std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() = 0;
+  virtual std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) = 0;
+
+  // --- Messages and runs ---
+  // aText is free text, as the user wrote it.
+  virtual std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
+                                                              const std::u16string& aText,
+                                                              const std::u16string& aRole) = 0;
+  // Starts a run of the assistant aAssistantId on the thread. Backends that answer in the one
+  // request return the answered run.
+  virtual std::unique_ptr<TozkOpenAIClass_Run>
+  StartRun(const std::u16string& aThreadId, const std::u16string& aAssistantId,
+           const TozkAI_OpenAI_RunContext& aContext) = 0;
+  // Starts a run and waits while it is queued or in progress, for at most aBudget milliseconds
+  // measured after each status read (see the component's CreateRunAndWait).
+  virtual std::unique_ptr<TozkOpenAIClass_Run> RunAndWait(const std::u16string& aThreadId,
+                                                          const std::u16string& aAssistantId,
+                                                          uint32_t aBudget,
+                                                          const TozkAI_OpenAI_RunContext& aContext);
+  virtual std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
+                                                      const std::u16string& aRunId) = 0;
+  // Asks the service to stop the run; only with Capabilities().ServiceCancel.
+  virtual std::unique_ptr<TozkOpenAIClass_Run> CancelRun(const std::u16string& aThreadId,
+                                                         const std::u16string& aRunId);
+  virtual std::unique_ptr<TozkOpenAIClass_Response_List_Messages>
+  ListMessages(const std::u16string& aThreadId, const std::u16string& aRunId, int32_t aLimit,
+               const std::u16string& aOrder, const std::u16string& aAfter,
+               const std::u16string& aBefore) = 0;
+
+  // --- Vector stores (none without Capabilities().VectorStores, and no request) ---
+  // The newest store of that name among the 20 newest. A server that answers the store
+  // endpoints with 404 has none: the capability goes down and nothing is found.
+  std::unique_ptr<TozkOpenAIClass_VectorStore> FindVectorStore(const std::u16string& aName);
+  std::unique_ptr<TozkOpenAIClass_VectorStore> CreateVectorStore(const std::u16string& aName);
+  std::unique_ptr<TozkOpenAIClass_Response_List_VectorStoreFiles>
+  ListVectorStoreFiles(const std::u16string& aVectorStoreId);
+  // Makes the store the one that file search reads for the assistant aAssistantId; raises
+  // EozkAI_OpenAI_Assistant where there are no vector stores.
+  virtual void AttachVectorStore(const std::u16string& aVectorStoreId,
+                                 const std::u16string& aAssistantId);
+  // The component looked the store aName up and found aVectorStoreId (empty: none); a backend
+  // that reads the store by name keeps it instead of looking again.
+  virtual void NoteVectorStore(const std::u16string& /*aName*/,
+                               const std::u16string& /*aVectorStoreId*/) {}
+  // Why there are no vector stores here, for an error message ("Chat Completions", "the server
+  // at http://...").
+  std::u16string NoVectorStoresWhere() const;
+
+ protected:
+  TozkAI_OpenAI_Backend(IozkAI_OpenAI_BackendHost& aHost, TozkAI_OpenAI_API aAPI,
+                        const TozkAI_OpenAI_Capabilities& aCapabilities);
+
+  // The server turned out to lack conversations, or vector stores (and so file search).
+  void LowerServiceThreads() { FCapabilities.ServiceThreads = false; }
+  void LowerVectorStores();
+  // The instructions as the user wrote them: the lines joined by CR LF, without a final break.
+  std::u16string InstructionsText() const;
+
+  IozkAI_OpenAI_BackendHost& FHost;
+
+ private:
+  TozkAI_OpenAI_API FAPI;
+  TozkAI_OpenAI_Capabilities FCapabilities;
+  // Lowered by the server (a 404), as opposed to absent from the API.
+  bool FVectorStoresMissing = false;
+};
+
+// The backend of aAPI; an unknown value gives the Assistants backend.
+std::unique_ptr<TozkAI_OpenAI_Backend> MakeBackend(TozkAI_OpenAI_API aAPI,
+                                                   IozkAI_OpenAI_BackendHost& aHost);

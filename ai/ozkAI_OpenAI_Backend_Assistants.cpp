@@ -1,0 +1,165 @@
+// The Assistants v2 backend: the assistant, its threads, messages and runs are objects of the
+// service. A run is created and its status read until it leaves "queued" and "in_progress";
+// file search reads the vector store that the assistant's tool resources name.
+#include <algorithm>
+
+#include "ai/ozkAI_OpenAI_Audio_Assistant.h"
+#include "ai/ozkAI_OpenAI_Audio_Assistant_Internal.h"
+#include "base/ozkTime.h"
+#include "net/ozkIdGlobal.h"
+
+namespace {
+
+// The pause before each status read starts here and doubles up to the ceiling.
+constexpr uint32_t cFirstPollPause = 50;
+constexpr uint32_t cMaxPollPause = 1000;
+
+bool IsRunPending(const TozkOpenAIClass_Run& aRun) {
+  return aRun.Status() == u"queued" || aRun.Status() == u"in_progress";
+}
+
+// The tool resources that make file search read the store aVectorStoreId, and nothing else.
+std::unique_ptr<TozkOpenAIClass_Assistant_Resources>
+FileSearchResources(const std::u16string& aVectorStoreId) {
+  auto lResources = std::make_unique<TozkOpenAIClass_Assistant_Resources>();
+  lResources->FileSearch()->VectorStoreIds()->Add(aVectorStoreId);
+  return lResources;
+}
+
+class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
+ public:
+  explicit TozkAI_OpenAI_Backend_Assistants(IozkAI_OpenAI_BackendHost& aHost)
+      : TozkAI_OpenAI_Backend(aHost, oaapiAssistants, Offered()) {}
+
+  static TozkAI_OpenAI_Capabilities Offered() {
+    TozkAI_OpenAI_Capabilities lCan;
+    lCan.ServiceAssistant = true;
+    lCan.ServiceThreads = true;
+    lCan.VectorStores = true;
+    lCan.FileSearch = true;
+    lCan.CodeInterpreter = true;
+    lCan.Functions = true;
+    lCan.ServiceCancel = true;
+    return lCan;
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Assistant> CreateAssistant() override {
+    const TozkAI_OpenAI_Assistant_Options& lOptions = FHost.Options();
+    TozkOpenAIClass_Request_Assistant lRequest;
+    // Name and model are escaped like the instructions, so a quote, a backslash or a leading
+    // bracket in either still gives a valid body.
+    lRequest.SetName(EscapePlainMember(lOptions.Name()));
+    lRequest.SetModel(EscapePlainMember(lOptions.Model()));
+    lRequest.SetInstructions(EscapeJSONString(InstructionsText()));
+    lRequest.SetTemperature(lOptions.Temperature());
+    lRequest.SetTopP(lOptions.TopP());
+
+    TozkOpenAIArray_Assistant_Tools lTools;
+    if (lOptions.Tools().CodeInterpreter().Enabled())
+      lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_CodeInterpreter>());
+    if (lOptions.Tools().FileSearch().Enabled())
+      lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_FileSearch>());
+    if (lOptions.Tools().Functions().Enabled())
+      lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_Function>());
+    if (!lTools.empty()) lRequest.SetTools(std::move(lTools));
+
+    // A store filled before this assistant existed is read by it from the start; otherwise
+    // only the assistant that was current at the upload would find the files.
+    if (lOptions.Tools().FileSearch().Enabled() && !FHost.VectorStoreName().empty())
+      if (std::unique_ptr<TozkOpenAIClass_VectorStore> lStore =
+              FindVectorStore(FHost.VectorStoreName()))
+        lRequest.SetToolResources(FileSearchResources(lStore->Id()));
+    return FHost.Client().CreateAssistant(lRequest);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Assistant>
+  GetAssistant(const std::u16string& aAssistantId) override {
+    return FHost.Client().RetrieveAssistant(aAssistantId);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() override {
+    TozkOpenAIClass_Request_Thread lRequest;
+    return FHost.Client().CreateThread(lRequest);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) override {
+    return FHost.Client().RetrieveThread(aThreadId);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
+                                                      const std::u16string& aText,
+                                                      const std::u16string& aRole) override {
+    TozkOpenAIClass_Request_Message lRequest;
+    lRequest.SetRole(aRole);
+    lRequest.SetContentText(EscapeJSONString(aText));
+    return FHost.Client().CreateMessage(aThreadId, lRequest);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Run> StartRun(const std::u16string& aThreadId,
+                                                const std::u16string& aAssistantId,
+                                                const TozkAI_OpenAI_RunContext&) override {
+    TozkOpenAIClass_Request_Run lRequest;
+    lRequest.SetAssistantId(aAssistantId);
+    return FHost.Client().CreateRun(aThreadId, lRequest);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Run>
+  RunAndWait(const std::u16string& aThreadId, const std::u16string& aAssistantId, uint32_t aBudget,
+             const TozkAI_OpenAI_RunContext& aContext) override {
+    std::unique_ptr<TozkOpenAIClass_Run> lRun = StartRun(aThreadId, aAssistantId, aContext);
+    if (!lRun) return nullptr;
+    const uint64_t lStart = MonotonicMilliseconds();
+    uint32_t lPause = cFirstPollPause;
+    while (IsRunPending(*lRun)) {
+      if (aContext.Cancelled()) return CancelRun(aThreadId, lRun->Id());
+      // Never pause past the budget, so the last read reports the state at the time limit; a
+      // budget of 0 (or one already spent) reads at once.
+      const uint32_t lElapsed = static_cast<uint32_t>(ElapsedMilliseconds(lStart));
+      const uint32_t lLeft = lElapsed >= aBudget ? 0 : aBudget - lElapsed;
+      if (uint32_t lWait = std::min(FHost.NextPollPause(lPause), lLeft); lWait > 0)
+        FHost.PollPause(lWait);
+      lPause = std::min(lPause * 2, cMaxPollPause);
+      if (aContext.Cancelled()) return CancelRun(aThreadId, lRun->Id());
+
+      std::unique_ptr<TozkOpenAIClass_Run> lNext = GetRun(aThreadId, lRun->Id());
+      lRun = std::move(lNext);
+      if (static_cast<uint32_t>(ElapsedMilliseconds(lStart)) >= aBudget) return lRun;
+    }
+    return lRun;
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
+                                              const std::u16string& aRunId) override {
+    return FHost.Client().RetrieveRun(aThreadId, aRunId);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Run> CancelRun(const std::u16string& aThreadId,
+                                                 const std::u16string& aRunId) override {
+    return FHost.Client().CancelRun(aThreadId, aRunId);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Response_List_Messages>
+  ListMessages(const std::u16string& aThreadId, const std::u16string& aRunId, int32_t aLimit,
+               const std::u16string& aOrder, const std::u16string& aAfter,
+               const std::u16string& aBefore) override {
+    // The client takes the run id last.
+    return FHost.Client().ListMessages(aThreadId, aLimit, aOrder, aAfter, aBefore, aRunId);
+  }
+
+  void AttachVectorStore(const std::u16string& aVectorStoreId,
+                         const std::u16string& aAssistantId) override {
+    // Only the tool resources: with temperature and top-p below 0 the writer leaves them out,
+    // so the modify request does not reset the assistant's own values.
+    TozkOpenAIClass_Request_Assistant lModify;
+    lModify.SetTemperature(-1);
+    lModify.SetTopP(-1);
+    lModify.SetToolResources(FileSearchResources(aVectorStoreId));
+    FHost.Client().ModifyAssistant(aAssistantId, lModify);
+  }
+};
+
+} // namespace
+
+std::unique_ptr<TozkAI_OpenAI_Backend> MakeAssistantsBackend(IozkAI_OpenAI_BackendHost& aHost) {
+  return std::make_unique<TozkAI_OpenAI_Backend_Assistants>(aHost);
+}

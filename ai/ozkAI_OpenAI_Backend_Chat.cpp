@@ -1,0 +1,105 @@
+// The Chat Completions backend: the thread is the history that only the component keeps, sent
+// whole after the instructions (the system message) with each request; a run is one chat
+// completion. No tools and no vector stores.
+#include "ai/ozkAI_OpenAI_Audio_Assistant.h"
+#include "ai/ozkAI_OpenAI_Audio_Assistant_Internal.h"
+#include "ai/ozkAI_OpenAI_Backend_Local.h"
+
+namespace {
+
+// The finish reasons of an answer cut short; any other ends a complete answer.
+bool IsCutShort(const std::u16string& aFinishReason) {
+  return aFinishReason == u"length" || aFinishReason == u"content_filter";
+}
+
+// A member of the answer's message as text, or nothing when it is absent or null: the reader
+// gives a null as the four letters "null".
+std::u16string TextMember(TozkOpenAIClass_Response_ChatCompletion_Choices_Message& aMessage,
+                          std::u16string_view aName) {
+  TozkObjectJSON* lMember = aMessage.GetJSON()->GetNode(aName);
+  if (!lMember || lMember->JSONType() != ozkJSONString) return std::u16string();
+  return aMessage.ReadString(aName);
+}
+
+class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
+ public:
+  explicit TozkAI_OpenAI_Backend_Chat(IozkAI_OpenAI_BackendHost& aHost)
+      : TozkAI_OpenAI_Backend_Local(aHost, oaapiChatCompletions, TozkAI_OpenAI_Capabilities()) {}
+
+  std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() override {
+    return StartThread(
+        std::make_unique<TozkAI_OpenAI_Transcript>(NextLocalThreadId(cChatThreadPrefix), false), 0);
+  }
+
+  std::unique_ptr<TozkOpenAIClass_Run> StartRun(const std::u16string& aThreadId,
+                                                const std::u16string& aAssistantId,
+                                                const TozkAI_OpenAI_RunContext&) override {
+    TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"CreateRun");
+    const TozkAI_OpenAI_Assistant_Options& lOptions = FHost.Options();
+
+    TozkOpenAIClass_Request_ChatCompletion lRequest;
+    lRequest.SetModel(EscapePlainMember(lOptions.Model()));
+    // The writer places content as it stands: escaped, and a leading bracket kept as text.
+    TozkOpenAIArray_Request_Completion_Messages lMessages;
+    auto lAdd = [&lMessages](const std::u16string& aRole, const std::u16string& aText) {
+      auto lMessage = std::make_unique<TozkOpenAIClass_Request_Completion_Message>();
+      lMessage->SetRole(aRole);
+      lMessage->SetContent(EscapePlainMember(aText));
+      lMessages.push_back(std::move(lMessage));
+    };
+    const std::u16string lInstructions = InstructionsText();
+    if (!lInstructions.empty()) lAdd(u"system", lInstructions);
+    for (const TozkAI_OpenAI_TranscriptMessage& lMessage : lThread.Messages())
+      // An answer without text (a refusal) is shown to the user but is not a turn that the
+      // service wrote: sending it back would put words in its mouth.
+      if (!lMessage.Text.empty() && !lMessage.Refusal) lAdd(lMessage.Role, lMessage.Text);
+    lRequest.SetMessages(std::move(lMessages));
+    lRequest.SetTemperature(lOptions.Temperature());
+    lRequest.SetTop_p(lOptions.TopP());
+
+    std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion> lCompletion =
+        FHost.Client().CreateChatCompletion(lRequest);
+    if (!lCompletion) return nullptr;
+
+    // The run is the component's own record: a server that repeats a completion id would
+    // otherwise make the answers of two runs one.
+    TozkAI_OpenAI_TranscriptRun lRun;
+    lRun.CreatedAt = lCompletion->Created();
+    lRun.Model = lOptions.Model();
+    TozkOpenAIClass_Response_ChatCompletion_Choices* lChoice =
+        lCompletion->Choices().empty() ? nullptr : lCompletion->Choices().front().get();
+    TozkOpenAIClass_Response_ChatCompletion_Choices_Message* lAnswer =
+        lChoice ? lChoice->_Message() : nullptr;
+    if (!lAnswer) {
+      // An empty object (a failure that the client's error event took) is no answer either.
+      lRun.Status = u"failed";
+      lRun.ErrorMessage = u"the service gave no answer";
+    } else {
+      lRun.Status = IsCutShort(lChoice->FinishReason()) ? u"incomplete" : u"completed";
+      if (lRun.Status == u"incomplete") {
+        lRun.IncompleteReason = lChoice->FinishReason();
+        lRun.ErrorMessage = u"the answer stopped early (" + lRun.IncompleteReason + u")";
+      }
+    }
+    std::unique_ptr<TozkOpenAIClass_Run> lObject = lThread.RecordRun(std::move(lRun), aAssistantId);
+    if (lAnswer) {
+      TozkAI_OpenAI_TranscriptMessage lEntry;
+      lEntry.Role = u"assistant";
+      lEntry.Text = TextMember(*lAnswer, u"content");
+      if (lEntry.Text.empty()) {
+        lEntry.Text = TextMember(*lAnswer, u"refusal");
+        lEntry.Refusal = true;
+      }
+      lEntry.RunId = lObject->Id();
+      lThread.Add(std::move(lEntry));
+      lThread.MarkSent();
+    }
+    return lObject;
+  }
+};
+
+} // namespace
+
+std::unique_ptr<TozkAI_OpenAI_Backend> MakeChatBackend(IozkAI_OpenAI_BackendHost& aHost) {
+  return std::make_unique<TozkAI_OpenAI_Backend_Chat>(aHost);
+}

@@ -1,0 +1,84 @@
+// A server that lacks features: a loopback proxy in front of the bundled service that answers
+// the paths of the missing APIs (conversations, vector stores) with 404, as servers without them
+// do, and hands every other request to the service unchanged. Each request travels on its own
+// connection ("Connection: close" towards the service), which is how the client sends them.
+#pragma once
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "support/ozkTestLoopback.h"
+#include "support/ozkTestService.h"
+
+namespace ozktest {
+
+class TFeatureGate {
+ public:
+  // aMissing: path prefixes answered with 404 ("/v1/conversations", "/v1/vector_stores").
+  TFeatureGate(const TTestService& aService, std::vector<std::string> aMissing)
+      : FServicePort(aService.Port()), FMissing(std::move(aMissing)),
+        FServer([this](TTestPeerConnection& c) { Serve(c); }) {}
+
+  std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(FServer.Port()); }
+
+ private:
+  void Serve(TTestPeerConnection& aConnection) {
+    if (!aConnection.ReadUntil("\r\n\r\n")) return;
+    std::string lHead = aConnection.Received();
+    const size_t lHeadEnd = lHead.find("\r\n\r\n") + 4;
+    lHead.resize(lHeadEnd);
+    size_t lLength = 0;
+    for (const char* lName : {"\r\nContent-Length:", "\r\ncontent-length:"})
+      if (size_t lAt = lHead.find(lName); lAt != std::string::npos)
+        lLength = std::strtoul(lHead.c_str() + lAt + std::string(lName).size(), nullptr, 10);
+    if (lLength > 0 && !aConnection.ReadBytes(lLength)) return;
+    const std::string lRequest = aConnection.Received();
+
+    const size_t lPathStart = lHead.find(' ') + 1;
+    const std::string lPath = lHead.substr(lPathStart, lHead.find(' ', lPathStart) - lPathStart);
+    for (const std::string& lMissing : FMissing)
+      if (lPath.rfind(lMissing, 0) == 0) {
+        const std::string lBody = "{\"error\":{\"message\":\"Not found: " + lPath + "\"}}";
+        aConnection.Send("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\n"
+                         "Content-Length: " +
+                         std::to_string(lBody.size()) + "\r\nConnection: close\r\n\r\n" + lBody);
+        return;
+      }
+    aConnection.Send(Forward(lRequest));
+  }
+
+  // The service's whole answer to aRequest, sent with "Connection: close" so that it ends by
+  // closing.
+  std::string Forward(std::string aRequest) const {
+    const size_t lFirstLine = aRequest.find("\r\n") + 2;
+    aRequest.insert(lFirstLine, "Connection: close\r\n");
+    const int lSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in lAddress{};
+    lAddress.sin_family = AF_INET;
+    lAddress.sin_port = htons(static_cast<uint16_t>(FServicePort));
+    lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string lAnswer;
+    if (::connect(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof lAddress) == 0 &&
+        ::send(lSocket, aRequest.data(), aRequest.size(), MSG_NOSIGNAL) ==
+            static_cast<ssize_t>(aRequest.size())) {
+      timeval lWait{10, 0}; // a silent service ends the answer instead of the test
+      ::setsockopt(lSocket, SOL_SOCKET, SO_RCVTIMEO, &lWait, sizeof lWait);
+      char lBuffer[16384];
+      for (ssize_t n; (n = ::recv(lSocket, lBuffer, sizeof lBuffer, 0)) > 0;)
+        lAnswer.append(lBuffer, static_cast<size_t>(n));
+    }
+    ::close(lSocket);
+    return lAnswer;
+  }
+
+  int FServicePort;
+  std::vector<std::string> FMissing;
+  TTestScriptedServer FServer;
+};
+
+} // namespace ozktest
