@@ -6,6 +6,7 @@
 
 #include "base/ozkText.h"
 #include "fuzz/ozkFuzzCheck.h"
+#include "openai/ozkHTTP_API_OpenAI_ChatStream.h"
 #include "openai/ozkHTTP_API_OpenAI_Model.h"
 
 namespace {
@@ -52,6 +53,14 @@ const TCheck kClasses[] = {
     &Check<TozkOpenAIClass_Assistant_Tool_CodeInterpreter>,
     &Check<TozkOpenAIClass_Assistant_Tool_FileSearch>,
     &Check<TozkOpenAIClass_Assistant_Tool_Function>,
+    &Check<TozkOpenAIClass_ChatCompletion_Annotation>,
+    &Check<TozkOpenAIClass_ChatCompletion_Chunk>,
+    &Check<TozkOpenAIClass_ChatCompletion_ContentPart>,
+    &Check<TozkOpenAIClass_ChatCompletion_Delta>,
+    &Check<TozkOpenAIClass_ChatCompletion_Logprobs>,
+    &Check<TozkOpenAIClass_ChatCompletion_Tool>,
+    &Check<TozkOpenAIClass_ChatCompletion_ToolCall>,
+    &Check<TozkOpenAIClass_ChatCompletion_Usage>,
     &Check<TozkOpenAIClass_Conversation>,
     &Check<TozkOpenAIClass_FileCounts>,
     &Check<TozkOpenAIClass_Message>,

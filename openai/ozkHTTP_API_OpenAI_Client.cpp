@@ -50,6 +50,8 @@ TozkHTTP_API_OpenAI::CreateCompletion(TozkOpenAIClass_Request_Completion& aReque
 }
 std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion>
 TozkHTTP_API_OpenAI::CreateChatCompletion(TozkOpenAIClass_Request_ChatCompletion& aRequest) {
+  // An event stream read as one JSON object would give an empty object and no error.
+  if (aRequest.Stream()) return CreateChatCompletionStream(aRequest);
   return Make<TozkOpenAIClass_Response_ChatCompletion>(
       TEndpoints::CreateChatCompletion(aRequest.AsString()));
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "openai/ozkHTTP_API_OpenAI_Basic.h"
+#include "openai/ozkHTTP_API_OpenAI_ChatStream.h"
 #include "openai/ozkHTTP_API_OpenAI_Model.h"
 #include "openai/ozkHTTP_API_OpenAI_ResponsesClient.h"
 
@@ -26,6 +27,7 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   std::unique_ptr<TozkOpenAI_Response_Model_Class> GetModel(const std::u16string& aModel);
   std::unique_ptr<TozkOpenAIClass_Response_Completion>
   CreateCompletion(TozkOpenAIClass_Request_Completion& aRequest);
+  // With aRequest.Stream() the answer is read as a stream (CreateChatCompletionStream).
   std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion>
   CreateChatCompletion(TozkOpenAIClass_Request_ChatCompletion& aRequest);
   std::unique_ptr<TozkOpenAIClass_Response_Edit> CreateEdit(TozkOpenAIClass_Request_Edit& aRequest);
@@ -222,6 +224,22 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   RetrieveConversationItem(const std::u16string& aConversationId, const std::u16string& aItemId);
   std::unique_ptr<TozkOpenAIClass_Conversation>
   DeleteConversationItem(const std::u16string& aConversationId, const std::u16string& aItemId);
+
+  // Streamed chat completions (implemented in ozkHTTP_API_OpenAI_ChatClient.cpp). Sends
+  // aRequest with "stream": true whatever its Stream() says (the request object is not
+  // changed) and reads the answer's chunks as they arrive: each goes to aOnChunk, each piece of
+  // content to aOnContent, until "data: [DONE]" or until a callback says ocsaStop. Returns the
+  // completion the chunks make. A stream that breaks off before "[DONE]" (cut, silent past the
+  // stream's limits, a chunk that is not JSON, an error reported in the stream) raises
+  // EozkOpenAIChatStreamError, whose Partial() holds what arrived; a Cancel raises
+  // EIdRequestCancelled; failures before the answer began (connect, error status) are those of
+  // every request, retried by the same rules. With OnHTTPAPIException set, the failure goes
+  // there and the completion returned is what arrived before it. The chunks gathered are
+  // bounded by HttpOptions' MaxResponseSize.
+  std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion>
+  CreateChatCompletionStream(TozkOpenAIClass_Request_ChatCompletion& aRequest,
+                             const TozkOpenAIChatChunkEvent& aOnChunk = nullptr,
+                             const TozkOpenAIChatContentEvent& aOnContent = nullptr);
 
  protected:
   // The object of class T that the answer aText gives. The body of a successful answer must be

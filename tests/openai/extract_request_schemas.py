@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Extracts the request schemas of "/responses" and "/conversations" from the service's API
-description, with every schema they reach, into the compact fixture that the object-model tests
-validate request bodies against. Descriptions and examples are dropped (the keywords, not
-properties of those names); the rest is kept as is.
+"""Extracts the request schemas of "/responses" and "/conversations" (or, with --chat, of
+"/chat/completions") from the service's API description, with every schema they reach, into the
+compact fixture that the object-model tests validate request bodies against. Descriptions and
+examples are dropped (the keywords, not members of those names); the rest is kept as is.
 
 Usage: extract_request_schemas.py openapi.yaml > responses_request_schemas.json
-(a JSON description, such as openapi-subset.json, is read as well)
+       extract_request_schemas.py --chat openapi-subset.json > chat_request_schemas.json
+(the description is read as YAML or as JSON, by its file name)
 """
 import json
 import sys
@@ -14,12 +15,13 @@ DROP = {"description", "example", "examples", "title", "x-oaiMeta", "x-stainless
         "deprecated", "x-oaiTypeLabel", "x-oaiExpandable", "x-oaiSupportedSDKs"}
 
 
-def strip(node, properties=False):
+def strip(node):
     if isinstance(node, dict):
-        # The members of "properties" are names of the schema's members, not keywords: a member
-        # named "description" or "title" stays.
-        out = {k: strip(v, k == "properties" and not properties) for k, v in node.items()
-               if properties or k not in DROP}
+        out = {k: strip(v) for k, v in node.items() if k not in DROP}
+        # The names of "properties" are members of the body, not keywords ("description" of a
+        # function tool): they stay.
+        if isinstance(node.get("properties"), dict):
+            out["properties"] = {k: strip(v) for k, v in node["properties"].items()}
         return out
     if isinstance(node, list):
         return [strip(v) for v in node]
@@ -35,7 +37,8 @@ def load(path):
 
 
 def main():
-    api = load(sys.argv[1])
+    chat = sys.argv[1] == "--chat"
+    api = load(sys.argv[-1])
     schemas = api["components"]["schemas"]
     # The body of "add items" is written inline in its path; it gets a name of its own here.
     items_body = api["paths"]["/conversations/{conversation_id}/items"]["post"]["requestBody"]
@@ -45,6 +48,8 @@ def main():
         "UpdateConversationBody": schemas["UpdateConversationBody"],
         "CreateConversationItemsBody": items_body["content"]["application/json"]["schema"],
     }
+    if chat:
+        roots = {"CreateChatCompletionRequest": schemas["CreateChatCompletionRequest"]}
     out = {}
 
     def reach(node):
@@ -64,6 +69,7 @@ def main():
     for name, schema in roots.items():
         out[name] = strip(schema)
         reach(schema)
+    # YAML reads unquoted dates as dates: written back as their text.
     json.dump({"components": {"schemas": dict(sorted(out.items()))}}, sys.stdout,
               separators=(",", ":"), sort_keys=False, default=str)
     sys.stdout.write("\n")

@@ -7,6 +7,7 @@
 // discriminator picks among them); format, pattern and $recursiveRef are not checked. It is
 // stricter than the schemas in one way: a member that an object schema does not declare is a
 // fault when the schema says nothing about additional members, so a misspelt key is caught.
+// The chat schemas (chat_request_schemas.json) add nullable: null is allowed beside the type.
 #pragma once
 
 #include <fstream>
@@ -111,6 +112,9 @@ class TSchemaChecker {
   // aCheckUnknown is false for the parts of an allOf: their union is checked once above them.
   void Validate(const TozkObjectJSON& aValue, const TozkJSON& aSchema, const std::string& aPath,
                 TFaults& aFaults, bool aCheckUnknown) const {
+    if (aValue.JSONType() == ozkJSONNull)
+      if (TozkObjectJSON* lNullable = Key(aSchema, u"nullable"))
+        if (Text(*lNullable) == u"true") return;
     if (TozkObjectJSON* lRef = Key(aSchema, u"$ref")) {
       const TozkJSON* lTarget = Resolve(aSchema);
       if (!lTarget) {
