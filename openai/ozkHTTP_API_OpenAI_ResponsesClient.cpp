@@ -48,7 +48,7 @@ TozkHTTP_API_OpenAI::CreateResponse(TozkOpenAIClass_Request_Response& aRequest,
   if (aOnDelta)
     lStream.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
       aOnDelta(aDelta);
-      return oscContinue;
+      return orsaContinue;
     };
   return StreamResponse(aRequest, lStream);
 }

@@ -66,7 +66,7 @@ bool TozkOpenAIResponseStream::Take(const std::u16string& aData, const std::u16s
   ++FEventCount;
   FLastSequenceNumber = lEvent.SequenceNumber();
   Assemble(lEvent);
-  if (!lSeen && Deliver(lEvent) == oscStop) {
+  if (!lSeen && Deliver(lEvent) == orsaStop) {
     Finish(oseStopped, u"", u"");
     return true;
   }
@@ -93,8 +93,8 @@ bool TozkOpenAIResponseStream::Take(const std::u16string& aData, const std::u16s
   }
 }
 
-TozkOpenAIStreamControl TozkOpenAIResponseStream::Deliver(TEvent& aEvent) {
-  if (OnEvent && OnEvent(aEvent) == oscStop) return oscStop;
+TozkOpenAIResponseStreamAction TozkOpenAIResponseStream::Deliver(TEvent& aEvent) {
+  if (OnEvent && OnEvent(aEvent) == orsaStop) return orsaStop;
   const TozkOpenAIResponseDeltaHandler* lHandler = nullptr;
   switch (aEvent.Kind()) {
   case orekOutputTextDelta:
@@ -110,9 +110,9 @@ TozkOpenAIStreamControl TozkOpenAIResponseStream::Deliver(TEvent& aEvent) {
     lHandler = &OnReasoningSummaryDelta;
     break;
   default:
-    return oscContinue;
+    return orsaContinue;
   }
-  if (!*lHandler || aEvent.Delta().empty()) return oscContinue;
+  if (!*lHandler || aEvent.Delta().empty()) return orsaContinue;
   return (*lHandler)(aEvent.Delta(), aEvent);
 }
 

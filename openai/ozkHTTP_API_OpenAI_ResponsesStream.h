@@ -6,9 +6,9 @@
 // does not have (a server that skips an "added" event) reaches the callbacks but changes
 // nothing; the official SDKs refuse such a stream, this reader keeps it.
 //
-// A callback's result can end the stream: oscStop stops reading at once, cleanly (the stream's
-// End() says osePending no more but oseStopped, and the client method returns the response as
-// it stood). Exceptions are for failures only.
+// A callback's result can end the stream: orsaStop stops reading at once, cleanly (End() is then
+// oseStopped, and the client method returns the response as it stood). Exceptions are for
+// failures only.
 //
 // Ownership: the stream object is the caller's; it owns the response it assembles until the
 // client method hands it over. One object may serve a stream and its resumption (the resumed
@@ -23,7 +23,8 @@
 #include "base/ozkException.h"
 #include "openai/ozkHTTP_API_OpenAI_ResponsesEvents.h"
 
-enum TozkOpenAIStreamControl { oscContinue, oscStop };
+// What a callback wants next: the following events, or the end of the stream.
+enum TozkOpenAIResponseStreamAction : uint8_t { orsaContinue, orsaStop };
 
 // How a stream ended, as far as its events tell.
 enum TozkOpenAIResponseStreamEnd {
@@ -32,15 +33,15 @@ enum TozkOpenAIResponseStreamEnd {
   oseIncomplete, // "response.incomplete"
   oseFailed,     // "response.failed"
   oseError,      // an "error" event
-  oseStopped     // a callback said oscStop
+  oseStopped     // a callback said orsaStop
 };
 
 // Every event, typed. The event may be changed or emptied (its children taken) by the callback:
 // the response is assembled from it afterwards only as far as it still holds them.
 using TozkOpenAIResponseEventHandler =
-    std::function<TozkOpenAIStreamControl(TozkOpenAIClass_ResponseStreamEvent& aEvent)>;
+    std::function<TozkOpenAIResponseStreamAction(TozkOpenAIClass_ResponseStreamEvent& aEvent)>;
 // One piece of text (decoded) and the event that brought it.
-using TozkOpenAIResponseDeltaHandler = std::function<TozkOpenAIStreamControl(
+using TozkOpenAIResponseDeltaHandler = std::function<TozkOpenAIResponseStreamAction(
     const std::u16string& aDelta, const TozkOpenAIClass_ResponseStreamEvent& aEvent)>;
 
 class TozkOpenAIResponseStream {
@@ -86,7 +87,7 @@ class TozkOpenAIResponseStream {
   int32_t EventCount() const { return FEventCount; }
 
  private:
-  TozkOpenAIStreamControl Deliver(TozkOpenAIClass_ResponseStreamEvent& aEvent);
+  TozkOpenAIResponseStreamAction Deliver(TozkOpenAIClass_ResponseStreamEvent& aEvent);
   void Assemble(TozkOpenAIClass_ResponseStreamEvent& aEvent);
   void Finish(TozkOpenAIResponseStreamEnd aEnd, const std::u16string& aCode,
               const std::u16string& aMessage);

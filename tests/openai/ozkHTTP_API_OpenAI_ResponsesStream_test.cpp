@@ -193,12 +193,12 @@ TEST(ResponsesTypedStream, EveryEventReachesTheCallbackTypedAndBuildsTheResponse
     if (e.Kind() == orekImageGenerationCallPartialImage) lPartialImage = e.PartialImageIndex();
     if (e.Kind() == orekUnknown) lUnknownType = e._Type() + u" " + e.GetJSON()->Text();
     if (e.Kind() == orekOutputItemAdded) EXPECT_NE(e.Item(), nullptr);
-    return oscContinue;
+    return orsaContinue;
   };
   auto lAppend = [](std::u16string& aTo) {
     return [&aTo](const std::u16string& aDelta, const TozkOpenAIClass_ResponseStreamEvent&) {
       aTo += aDelta + u"|";
-      return oscContinue;
+      return orsaContinue;
     };
   };
   lStream.OnTextDelta = lAppend(lText);
@@ -315,11 +315,11 @@ TEST(ResponsesTypedStream, EachEndingIsReportedAndKeepsWhatCame) {
     int lAfterStop = 0;
     lStream.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
       lText += aDelta;
-      return c.End == oseStopped && lText == u"Hello" ? oscStop : oscContinue;
+      return c.End == oseStopped && lText == u"Hello" ? orsaStop : orsaContinue;
     };
     lStream.OnEvent = [&](TozkOpenAIClass_ResponseStreamEvent&) {
       if (lText == u"Hello" && c.End == oseStopped) ++lAfterStop;
-      return oscContinue;
+      return orsaContinue;
     };
     auto lRequest = Question();
     std::unique_ptr<TozkOpenAIClass_Response> lResponse;
@@ -373,7 +373,7 @@ TEST(ResponsesTypedStream, ResumedStreamContinuesAfterTheLastEventSeen) {
   std::u16string lText;
   lStream.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
     lText += aDelta + u"|";
-    return oscContinue;
+    return orsaContinue;
   };
   auto lRequest = Question();
   lRequest->SetBackground(true);
@@ -396,11 +396,11 @@ TEST(ResponsesTypedStream, ResumedStreamContinuesAfterTheLastEventSeen) {
   std::u16string lFreshText;
   lFresh.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
     lFreshText += aDelta;
-    return oscContinue;
+    return orsaContinue;
   };
   lFresh.OnEvent = [&](TozkOpenAIClass_ResponseStreamEvent& e) {
     EXPECT_GT(e.SequenceNumber(), 3);
-    return oscContinue;
+    return orsaContinue;
   };
   auto lReplayed = lClient.ResumeResponseStream(u"resp_1", 3, lFresh);
   EXPECT_EQ(lFreshText, u"lo");

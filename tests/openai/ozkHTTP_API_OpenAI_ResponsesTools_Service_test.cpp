@@ -74,7 +74,7 @@ TEST(ResponsesToolsService, FunctionRoundTripPlainAndStreamed) {
     std::u16string lDeltas;
     lStream.OnFunctionCallArgumentsDelta = [&](const std::u16string& aDelta, const auto&) {
       lDeltas += aDelta;
-      return oscContinue;
+      return orsaContinue;
     };
     auto lResponse =
         lStreamed ? lClient.StreamResponse(*lRequest, lStream) : lClient.CreateResponse(*lRequest);
@@ -170,7 +170,7 @@ TEST(ResponsesToolsService, BackgroundStreamResumedAndCancel) {
   std::u16string lText;
   lStream.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
     lText += aDelta;
-    return oscContinue;
+    return orsaContinue;
   };
   EXPECT_THROW(lClient.StreamResponse(*lRequest, lStream), EIdSSEError);
   ASSERT_NE(lStream.Response(), nullptr);
