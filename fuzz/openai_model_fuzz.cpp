@@ -182,8 +182,10 @@ const TCheck kClasses[] = {
     &Check<TozkOpenAIClass_ResponseItem_WebSearchCall>,
     &Check<TozkOpenAIClass_ResponseReasoning>,
     &Check<TozkOpenAIClass_ResponseTextFormat>,
+    &Check<TozkOpenAIClass_ResponseTool_ComputerUsePreview>,
     &Check<TozkOpenAIClass_ResponseTool_Custom>,
     &Check<TozkOpenAIClass_ResponseTool_Function>,
+    &Check<TozkOpenAIClass_ResponseTool_ImageGeneration>,
     &Check<TozkOpenAIClass_ResponseTool_Mcp>,
     &Check<TozkOpenAIClass_ResponseTool_WebSearch>,
 };

@@ -55,6 +55,10 @@ TozkOpenAIClass_ResponseTool::CreateFromItem(TozkOpenAIClass& aParent, TozkObjec
   if (lType == u"mcp") return CreateFromMember<TozkOpenAIClass_ResponseTool_Mcp>(aParent, aItem);
   if (lType == u"custom")
     return CreateFromMember<TozkOpenAIClass_ResponseTool_Custom>(aParent, aItem);
+  if (lType == u"computer_use_preview")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_ComputerUsePreview>(aParent, aItem);
+  if (lType == u"image_generation")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_ImageGeneration>(aParent, aItem);
   if (aItem.JSONType() != ozkJSONObject) return nullptr;
   return CreateFromMember<TozkOpenAIClass_ResponseTool>(aParent, aItem);
 }

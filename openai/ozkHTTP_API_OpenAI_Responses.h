@@ -60,7 +60,8 @@ class TozkOpenAIClass_ResponseTool : public TozkOpenAIClass_Responses {
   void Set_Type(std::u16string aValue) { F_Type = std::move(aValue); }
 
   // The tool of an array element, by its "type": file search, code interpreter, function, web
-  // search, remote tool server, custom; the base class for other types.
+  // search, remote tool server, custom, computer use, image generation; the base class for
+  // other types.
   static std::unique_ptr<TozkOpenAIClass_ResponseTool> CreateFromItem(TozkOpenAIClass& aParent,
                                                                       TozkObjectJSON& aItem);
 

@@ -130,6 +130,49 @@ void TozkOpenAIClass_ResponseTool_Custom::DoWriteJSON() {
   if (!FFormat.empty()) lDoc->AddPair(u"format", FFormat);
 }
 
+// --- Computer use and image generation ----------------------------------------------------------
+
+void TozkOpenAIClass_ResponseTool_ComputerUsePreview::DoReadJSON() {
+  TozkOpenAIClass_ResponseTool::DoReadJSON();
+  FEnvironment = ReadText(u"environment");
+  FDisplayWidth = ReadInteger(u"display_width");
+  FDisplayHeight = ReadInteger(u"display_height");
+}
+
+void TozkOpenAIClass_ResponseTool_ComputerUsePreview::DoWriteJSON() {
+  TozkOpenAIClass_ResponseTool::DoWriteJSON();
+  TozkJSON* lDoc = GetJSON();
+  lDoc->AddPair(u"environment", FEnvironment);
+  lDoc->AddPair(u"display_width", FDisplayWidth);
+  lDoc->AddPair(u"display_height", FDisplayHeight);
+}
+
+void TozkOpenAIClass_ResponseTool_ImageGeneration::DoReadJSON() {
+  TozkOpenAIClass_ResponseTool::DoReadJSON();
+  FModel = ReadText(u"model");
+  FQuality = ReadText(u"quality");
+  FSize = ReadText(u"size");
+  FOutputFormat = ReadText(u"output_format");
+  FBackground = ReadText(u"background");
+  FModeration = ReadText(u"moderation");
+  // Absent stays absent when written back.
+  FPartialImages = FindMember(u"partial_images") ? ReadInteger(u"partial_images") : -1;
+  FOutputCompression = FindMember(u"output_compression") ? ReadInteger(u"output_compression") : -1;
+}
+
+void TozkOpenAIClass_ResponseTool_ImageGeneration::DoWriteJSON() {
+  TozkOpenAIClass_ResponseTool::DoWriteJSON();
+  TozkJSON* lDoc = GetJSON();
+  if (!FModel.empty()) lDoc->AddPair(u"model", FModel);
+  if (!FQuality.empty()) lDoc->AddPair(u"quality", FQuality);
+  if (!FSize.empty()) lDoc->AddPair(u"size", FSize);
+  if (!FOutputFormat.empty()) lDoc->AddPair(u"output_format", FOutputFormat);
+  if (FOutputCompression >= 0) lDoc->AddPair(u"output_compression", FOutputCompression);
+  if (!FModeration.empty()) lDoc->AddPair(u"moderation", FModeration);
+  if (!FBackground.empty()) lDoc->AddPair(u"background", FBackground);
+  if (FPartialImages >= 0) lDoc->AddPair(u"partial_images", FPartialImages);
+}
+
 // --- Tool choice ---------------------------------------------------------------------------------
 
 std::u16string OpenAIToolChoiceFunction(std::u16string_view aName) {

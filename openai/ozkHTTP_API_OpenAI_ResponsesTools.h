@@ -1,10 +1,10 @@
 // OpenAI object model, responses family: the tools a response may use beyond file search and the
 // code interpreter (functions of the caller, web search, remote tool servers, free-form custom
-// tools), and the texts of "tool_choice" that name tools.
+// tools, computer use, image generation), and the texts of "tool_choice" that name tools.
 //
-// A tool of any other type ("computer_use_preview", "image_generation", "local_shell", ...) is
-// kept as a TozkOpenAIClass_ResponseTool that holds its whole JSON: written back, it gives the
-// members it was read with.
+// A tool of any other type ("local_shell", "shell", "apply_patch", "namespace", ...) is kept as
+// a TozkOpenAIClass_ResponseTool that holds its whole JSON: written back, it gives the members it
+// was read with. So do the typed tools for the members they have no field for.
 #pragma once
 
 #include "openai/ozkHTTP_API_OpenAI_Responses.h"
@@ -140,6 +140,83 @@ class TozkOpenAIClass_ResponseTool_Custom : public TozkOpenAIClass_ResponseTool 
   std::u16string F_Name;
   std::u16string FDescription;
   std::u16string FFormat;
+};
+
+// Computer use: the screen the model works on. Every member is written (the service requires
+// them all).
+class TozkOpenAIClass_ResponseTool_ComputerUsePreview : public TozkOpenAIClass_ResponseTool {
+ public:
+  TozkOpenAIClass_ResponseTool_ComputerUsePreview() { Set_Type(u"computer_use_preview"); }
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_ResponseTool_ComputerUsePreview,
+                          TozkOpenAIClass_ResponseTool)
+
+  // "windows", "mac", "linux", "ubuntu" or "browser".
+  const std::u16string& Environment() const { return FEnvironment; }
+  void SetEnvironment(std::u16string aValue) { FEnvironment = std::move(aValue); }
+  int32_t DisplayWidth() const { return FDisplayWidth; }
+  void SetDisplayWidth(int32_t aValue) { FDisplayWidth = aValue; }
+  int32_t DisplayHeight() const { return FDisplayHeight; }
+  void SetDisplayHeight(int32_t aValue) { FDisplayHeight = aValue; }
+
+ protected:
+  void DoReadJSON() override;
+  void DoWriteJSON() override;
+
+ private:
+  std::u16string FEnvironment;
+  int32_t FDisplayWidth = 0;
+  int32_t FDisplayHeight = 0;
+};
+
+// Image generation by the model. Text members are written when not empty, PartialImages and
+// OutputCompression when at least 0 (the plain constructor sets -1, which leaves them out).
+class TozkOpenAIClass_ResponseTool_ImageGeneration : public TozkOpenAIClass_ResponseTool {
+ public:
+  TozkOpenAIClass_ResponseTool_ImageGeneration() {
+    Set_Type(u"image_generation");
+    FPartialImages = -1;
+    FOutputCompression = -1;
+  }
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_ResponseTool_ImageGeneration,
+                          TozkOpenAIClass_ResponseTool)
+
+  const std::u16string& Model() const { return FModel; }
+  void SetModel(std::u16string aValue) { FModel = std::move(aValue); }
+  // "low", "medium", "high" or "auto".
+  const std::u16string& Quality() const { return FQuality; }
+  void SetQuality(std::u16string aValue) { FQuality = std::move(aValue); }
+  // "1024x1024", "1024x1536", "1536x1024" or "auto".
+  const std::u16string& Size() const { return FSize; }
+  void SetSize(std::u16string aValue) { FSize = std::move(aValue); }
+  // "png", "webp" or "jpeg".
+  const std::u16string& OutputFormat() const { return FOutputFormat; }
+  void SetOutputFormat(std::u16string aValue) { FOutputFormat = std::move(aValue); }
+  // "transparent", "opaque" or "auto".
+  const std::u16string& Background() const { return FBackground; }
+  void SetBackground(std::u16string aValue) { FBackground = std::move(aValue); }
+  // "auto" or "low".
+  const std::u16string& Moderation() const { return FModeration; }
+  void SetModeration(std::u16string aValue) { FModeration = std::move(aValue); }
+  // 0 to 3 partial images streamed before the final one.
+  int32_t PartialImages() const { return FPartialImages; }
+  void SetPartialImages(int32_t aValue) { FPartialImages = aValue; }
+  // 0 to 100.
+  int32_t OutputCompression() const { return FOutputCompression; }
+  void SetOutputCompression(int32_t aValue) { FOutputCompression = aValue; }
+
+ protected:
+  void DoReadJSON() override;
+  void DoWriteJSON() override;
+
+ private:
+  std::u16string FModel;
+  std::u16string FQuality;
+  std::u16string FSize;
+  std::u16string FOutputFormat;
+  std::u16string FBackground;
+  std::u16string FModeration;
+  int32_t FPartialImages = 0;
+  int32_t FOutputCompression = 0;
 };
 
 // The texts of "tool_choice" that name tools, for SetToolChoice ("auto", "none" and "required"

@@ -210,6 +210,21 @@ TEST(OpenAIResponsesMembers, OtherFormsWriteValidBodies) {
        },
        uR"({"model":"m","input":[{"type":"function_call_output","call_id":"call_2",)"
        uR"("output":[{"type":"input_image","file_id":"file-chart","detail":"auto"}]}]})"},
+      {"computer use and image generation",
+       [](auto& r) {
+         auto lComputer = std::make_unique<TozkOpenAIClass_ResponseTool_ComputerUsePreview>();
+         lComputer->SetEnvironment(u"linux");
+         lComputer->SetDisplayWidth(1280);
+         lComputer->SetDisplayHeight(800);
+         r.Tools().push_back(std::move(lComputer));
+         auto lImage = std::make_unique<TozkOpenAIClass_ResponseTool_ImageGeneration>();
+         lImage->SetQuality(u"low");
+         lImage->SetPartialImages(0);
+         r.Tools().push_back(std::move(lImage));
+       },
+       uR"({"model":"m","tools":[{"type":"computer_use_preview","environment":"linux",)"
+       uR"("display_width":1280,"display_height":800},{"type":"image_generation",)"
+       uR"("quality":"low","partial_images":0}]})"},
       {"a tool read back is written back with its own members",
        [](auto& r) {
          TozkOpenAIClass_Response lRead(
@@ -311,6 +326,11 @@ TEST(OpenAIResponsesMembers, ResponseReadsEveryItemAndKeepsTheUnknown) {
     EXPECT_EQ(r.Output()[5]->AsString(), kUnknown);
 
     ASSERT_EQ(r.Tools().size(), 2u);
+    auto* lComputer =
+        dynamic_cast<TozkOpenAIClass_ResponseTool_ComputerUsePreview*>(r.Tools()[0].get());
+    ASSERT_NE(lComputer, nullptr);
+    EXPECT_EQ(lComputer->DisplayHeight(), 768);
+    // Written back in the order it was read.
     EXPECT_EQ(r.Tools()[0]->AsString(),
               uR"({"type":"computer_use_preview","display_width":1024,"display_height":768,)"
               uR"("environment":"linux"})");
