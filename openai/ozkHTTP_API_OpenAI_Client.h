@@ -183,10 +183,11 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   CreateResponse(TozkOpenAIClass_Request_Response& aRequest,
                  const TozkOpenAITextDeltaEvent& aOnDelta = nullptr);
   std::unique_ptr<TozkOpenAIClass_Response> RetrieveResponse(const std::u16string& aResponseId);
-  // Typed streams (implemented in ozkHTTP_API_OpenAI_ResponsesClient.cpp). StreamResponse sets
-  // aRequest's Stream and reads the answer's events into aStream, which hands each to its
-  // callbacks and assembles the response; ResumeResponseStream reads the stream of a stored
-  // (background) response again, after the event aStartingAfter (-1: from the start). Both
+  // Typed streams (implemented in ozkHTTP_API_OpenAI_ResponsesClient.cpp). StreamResponse sends
+  // aRequest with "stream" on (the request itself is left as it was) and reads the answer's
+  // events into aStream, which hands each to its callbacks and assembles the response;
+  // ResumeResponseStream reads the stream of a stored (background) response again, after the
+  // event aStartingAfter (-1: from the start). Both
   // return the response of "response.completed" or "response.incomplete", or the one assembled
   // so far when a callback stopped the stream. "response.failed" and "error" raise
   // EozkOpenAIResponseError, a cut stream EIdSSEError (EIdReadTimeout when the server falls

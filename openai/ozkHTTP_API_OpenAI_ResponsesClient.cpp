@@ -56,8 +56,13 @@ TozkHTTP_API_OpenAI::CreateResponse(TozkOpenAIClass_Request_Response& aRequest,
 std::unique_ptr<TozkOpenAIClass_Response>
 TozkHTTP_API_OpenAI::StreamResponse(TozkOpenAIClass_Request_Response& aRequest,
                                     TozkOpenAIResponseStream& aStream) {
-  aRequest.SetStream(true);
-  const std::u16string lBody = aRequest.AsString();
+  // The body is the request's own with "stream" switched on; the request keeps what its caller
+  // set, so a later AsString does not carry the member.
+  aRequest.AsString();
+  TozkJSON lDoc;
+  lDoc.Assign(*aRequest.GetJSON());
+  lDoc.AddPair(u"stream", true);
+  const std::u16string lBody = lDoc.Text();
   aStream.Begin();
   bool lRead = DoResponseEvents(ResponsesURL(u"/responses"), &lBody, aStream);
   return FinishResponseStream(lRead, aStream);
@@ -80,7 +85,10 @@ bool TozkHTTP_API_OpenAI::DoResponseEvents(const std::u16string& aURL, const std
   AddAuthenticationHeaders(lHeaders);
   if (aBody) lHeaders.Add(u"Content-Type: application/json");
   const TozkHTTPOpenAIRetry_Options& lRetry = OpenAIOptions().RetryOptions();
-  FReadTimeout = OpenAIOptions().HttpOptions().ReadTimeout();
+  // The client's bounds, as for every other request: RequestTimeout bounds the stream as a
+  // whole, MaxResponseSize the text taken.
+  ApplyHttpOptions();
+  aStream.SetMaxSize(MaxResponseSize());
   auto lOnEvent = [&](const TozkSSEEvent& aEvent) {
     return aStream.Take(aEvent.Data, aEvent.Event);
   };

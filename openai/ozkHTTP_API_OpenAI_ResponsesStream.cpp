@@ -2,7 +2,9 @@
 // from them.
 #include "openai/ozkHTTP_API_OpenAI_ResponsesStream.h"
 
+#include "base/ozkFormat.h"
 #include "base/ozkText.h"
+#include "http/ozkHTTP_API.h"
 #include "openai/ozkHTTP_API_OpenAI_ResponsesItems.h"
 
 namespace {
@@ -58,6 +60,9 @@ void TozkOpenAIResponseStream::Begin(int32_t aSkipThrough) {
 
 bool TozkOpenAIResponseStream::Take(const std::u16string& aData, const std::u16string& aEventName) {
   if (Over()) return true;
+  FSize += static_cast<int64_t>(aData.size() * sizeof(char16_t));
+  if (FMaxSize > 0 && FSize > FMaxSize)
+    throw EIdResponseTooLarge(Format(u"The streamed response grew past %d bytes.", FMaxSize));
   TEvent lEvent(aData);
   const std::u16string& lType = lEvent._Type().empty() ? aEventName : lEvent._Type();
   TozkOpenAIResponseEventKind lKind = OpenAIResponseEventKind(lType);

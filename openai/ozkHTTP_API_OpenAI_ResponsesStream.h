@@ -73,6 +73,12 @@ class TozkOpenAIResponseStream {
   // the start).
   void Begin(int32_t aSkipThrough = -1);
 
+  // Bytes of event text (UTF-16) that the object takes at most over all its requests; past it
+  // Take raises EIdResponseTooLarge, so that a server that never ends a stream cannot take all
+  // memory. 0 or less: no bound. The client methods set the executor's MaxResponseSize.
+  int64_t MaxSize() const { return FMaxSize; }
+  void SetMaxSize(int64_t aValue) { FMaxSize = aValue; }
+
   TozkOpenAIResponseStreamEnd End() const { return FEnd; }
   bool Over() const { return FEnd != osePending; }
   // The response assembled so far, or the final one; none before the first lifecycle event.
@@ -99,4 +105,6 @@ class TozkOpenAIResponseStream {
   int32_t FLastSequenceNumber = -1;
   int32_t FSkipThrough = -1;
   int32_t FEventCount = 0;
+  int64_t FSize = 0;
+  int64_t FMaxSize = 0;
 };

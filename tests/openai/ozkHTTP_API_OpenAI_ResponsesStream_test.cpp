@@ -192,7 +192,9 @@ TEST(ResponsesTypedStream, EveryEventReachesTheCallbackTypedAndBuildsTheResponse
     if (e.Kind() == orekShellCallOutputContentDelta) lShellDelta = e.Delta();
     if (e.Kind() == orekImageGenerationCallPartialImage) lPartialImage = e.PartialImageIndex();
     if (e.Kind() == orekUnknown) lUnknownType = e._Type() + u" " + e.GetJSON()->Text();
-    if (e.Kind() == orekOutputItemAdded) EXPECT_NE(e.Item(), nullptr);
+    if (e.Kind() == orekOutputItemAdded) {
+      EXPECT_NE(e.Item(), nullptr);
+    }
     return orsaContinue;
   };
   auto lAppend = [](std::u16string& aTo) {
@@ -304,12 +306,20 @@ TEST(ResponsesTypedStream, EachEndingIsReportedAndKeepsWhatCame) {
        "The event stream ended before its final event.", u"in_progress"},
       {"stopped at the second delta", lOpening().Add("response.completed", kFinal).Text, oseStopped,
        "", u"in_progress"},
+      // A stream that grows without end is refused past the client's body bound.
+      {"past the size bound",
+       lOpening()
+           .Add("response.output_text.delta",
+                At(0, 0) + R"(,"delta":")" + std::string(2500, 'x') + "\"")
+           .Text,
+       osePending, "The streamed response grew past 4000 bytes.", u"in_progress"},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
     TOpenAIRecordingServer lServer([&](const TRecordedRequest&, int) { return Events(c.Ending); });
     TozkHTTP_API_OpenAI lClient;
     Configure(lClient, lServer);
+    lClient.OpenAIOptions().HttpOptions().SetMaxResponseSize(4000);
     TozkOpenAIResponseStream lStream;
     std::u16string lText;
     int lAfterStop = 0;
@@ -390,7 +400,10 @@ TEST(ResponsesTypedStream, ResumedStreamContinuesAfterTheLastEventSeen) {
   EXPECT_EQ(lResume.Target, "/v1/responses/resp_1?stream=true&starting_after=3");
   EXPECT_EQ(lResume.Header("Accept"), "text/event-stream");
   EXPECT_EQ(lResume.Body, "");
-  EXPECT_NE(lServer.Request(0).Body.find("\"background\":true"), std::string::npos);
+  EXPECT_EQ(lServer.Request(0).Body,
+            R"({"model":"m","input":"Weather?","background":true,"stream":true})");
+  // The caller's request is left as it was set.
+  EXPECT_EQ(lRequest->AsString(), uR"({"model":"m","input":"Weather?","background":true})");
 
   TozkOpenAIResponseStream lFresh;
   std::u16string lFreshText;
