@@ -172,6 +172,22 @@ const TCheck kClasses[] = {
     &Check<TozkOpenAI_ExpiresAfter>,
     &Check<TozkOpenAI_Response_Model_Class>,
     &Check<TozkOpenaIClass_Annotation>,
+    // Appended, so that the seeds above keep their classes.
+    &Check<TozkOpenAIClass_ResponseContent_File>,
+    &Check<TozkOpenAIClass_ResponseContent_Image>,
+    &Check<TozkOpenAIClass_ResponseItem_CustomToolCall>,
+    &Check<TozkOpenAIClass_ResponseItem_FunctionCall>,
+    &Check<TozkOpenAIClass_ResponseItem_FunctionCallOutput>,
+    &Check<TozkOpenAIClass_ResponseItem_Reasoning>,
+    &Check<TozkOpenAIClass_ResponseItem_WebSearchCall>,
+    &Check<TozkOpenAIClass_ResponseReasoning>,
+    &Check<TozkOpenAIClass_ResponseTextFormat>,
+    &Check<TozkOpenAIClass_ResponseTool_ComputerUsePreview>,
+    &Check<TozkOpenAIClass_ResponseTool_Custom>,
+    &Check<TozkOpenAIClass_ResponseTool_Function>,
+    &Check<TozkOpenAIClass_ResponseTool_ImageGeneration>,
+    &Check<TozkOpenAIClass_ResponseTool_Mcp>,
+    &Check<TozkOpenAIClass_ResponseTool_WebSearch>,
 };
 
 } // namespace

@@ -75,6 +75,9 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
   // With OnHTTPAPIException set, failures go there and the call returns false.
   bool PostEvents(const std::u16string& aURL, const std::u16string& aBody,
                   const TStringList* aHeaders, const TozkSSEEventHandler& aOnEvent);
+  // The same for a GET (a stream that the server replays or resumes by its URL).
+  bool GetEvents(const std::u16string& aURL, const TStringList* aHeaders,
+                 const TozkSSEEventHandler& aOnEvent);
   // The read time-out of PostEvents while ReadTimeout waits without limit (0 or -1), so that
   // a stream that falls silent still ends, as every read over TLS does after 30 seconds; and
   // the longest time between two complete events, so that a server that drips bytes without
@@ -169,6 +172,11 @@ class TozkHTTPAPI_client : public TozkHTTPComponentClient_Base {
                                     const TStringList* aHeaders);
   virtual bool ExecutePostEvents(const std::u16string& aURL, const std::u16string& aBody,
                                  const TStringList* aHeaders, const TozkSSEEventHandler& aOnEvent);
+  virtual bool ExecuteGetEvents(const std::u16string& aURL, const TStringList* aHeaders,
+                                const TozkSSEEventHandler& aOnEvent);
+  // The event stream of both: a POST of *aBody (UTF-8), or a GET when aBody is null.
+  bool StreamEvents(const std::u16string& aURL, const std::u16string* aBody,
+                    const TStringList* aHeaders, const TozkSSEEventHandler& aOnEvent);
 
   // A new client with the executor's fixed settings.
   std::unique_ptr<TozkIdHTTP> MakeClient(const TStringList* aHeaders);

@@ -12,9 +12,25 @@ bool TozkHTTPAPI_client::PostEvents(const std::u16string& aURL, const std::u16st
   return ExecutePostEvents(aURL, aBody, aHeaders, aOnEvent);
 }
 
+bool TozkHTTPAPI_client::GetEvents(const std::u16string& aURL, const TStringList* aHeaders,
+                                   const TozkSSEEventHandler& aOnEvent) {
+  return ExecuteGetEvents(aURL, aHeaders, aOnEvent);
+}
+
 bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std::u16string& aBody,
                                            const TStringList* aHeaders,
                                            const TozkSSEEventHandler& aOnEvent) {
+  return StreamEvents(aURL, &aBody, aHeaders, aOnEvent);
+}
+
+bool TozkHTTPAPI_client::ExecuteGetEvents(const std::u16string& aURL, const TStringList* aHeaders,
+                                          const TozkSSEEventHandler& aOnEvent) {
+  return StreamEvents(aURL, nullptr, aHeaders, aOnEvent);
+}
+
+bool TozkHTTPAPI_client::StreamEvents(const std::u16string& aURL, const std::u16string* aBody,
+                                      const TStringList* aHeaders,
+                                      const TozkSSEEventHandler& aOnEvent) {
   bool lDone = false;
   // A stream may rightly run long: the caller's StreamTimeout bounds it as a whole, and the idle
   // limit between two complete events keeps a server that drips bytes from holding it forever.
@@ -35,7 +51,8 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
     TIdHTTPOptions options = http->HTTPOptions();
     http->SetHTTPOptions(options.Include(hoKeepOrigProtocol));
     TMemoryStream body;
-    TIdBytes bytes = TextToBytes(aBody, TextEncodingOfKind(tekUTF8));
+    TIdBytes bytes;
+    if (aBody) bytes = TextToBytes(*aBody, TextEncodingOfKind(tekUTF8));
     if (!bytes.empty()) body.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
     body.SetPosition(0);
 
@@ -51,7 +68,10 @@ bool TozkHTTPAPI_client::ExecutePostEvents(const std::u16string& aURL, const std
       return code >= 200 && code < 300;
     };
     try {
-      http->Post(aURL, body, &events);
+      if (aBody)
+        http->Post(aURL, body, &events);
+      else
+        http->Get(aURL, &events);
     } catch (const TozkSSEFinished&) {
       // Read up to the final event; the rest of the body is of no interest (the engine dropped
       // the connection that still carries it).

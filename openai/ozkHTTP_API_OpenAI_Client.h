@@ -184,6 +184,20 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   CreateResponse(TozkOpenAIClass_Request_Response& aRequest,
                  const TozkOpenAITextDeltaEvent& aOnDelta = nullptr);
   std::unique_ptr<TozkOpenAIClass_Response> RetrieveResponse(const std::u16string& aResponseId);
+  // Typed streams (implemented in ozkHTTP_API_OpenAI_ResponsesClient.cpp). StreamResponse sends
+  // aRequest with "stream" on (the request itself is left as it was) and reads the answer's
+  // events into aStream, which hands each to its callbacks and assembles the response;
+  // ResumeResponseStream reads the stream of a stored (background) response again, after the
+  // event aStartingAfter (-1: from the start). Both
+  // return the response of "response.completed" or "response.incomplete", or the one assembled
+  // so far when a callback stopped the stream. "response.failed" and "error" raise
+  // EozkOpenAIResponseError, a cut stream EIdSSEError (EIdReadTimeout when the server falls
+  // silent); aStream keeps what was assembled until then, to be read or resumed.
+  std::unique_ptr<TozkOpenAIClass_Response>
+  StreamResponse(TozkOpenAIClass_Request_Response& aRequest, TozkOpenAIResponseStream& aStream);
+  std::unique_ptr<TozkOpenAIClass_Response> ResumeResponseStream(const std::u16string& aResponseId,
+                                                                 int32_t aStartingAfter,
+                                                                 TozkOpenAIResponseStream& aStream);
   std::unique_ptr<TozkOpenAIClass_Response_Delete>
   DeleteResponse(const std::u16string& aResponseId);
   std::unique_ptr<TozkOpenAIClass_Response> CancelResponse(const std::u16string& aResponseId);
@@ -335,8 +349,11 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   // The form of a transcription request (its lists as repeated fields), "stream" as asked.
   void TranscriptionForm(TozkOpenAIClass_Request_Transcription& aRequest, bool aStream,
                          TIdMultiPartFormDataStream& aForm);
-  // The streamed form of CreateResponse.
-  std::unique_ptr<TozkOpenAIClass_Response>
-  DoCreateResponseStream(TozkOpenAIClass_Request_Response& aRequest,
-                         const TozkOpenAITextDeltaEvent& aOnDelta);
+  // The events of aURL (a POST of *aBody, a GET when it is null) into aStream, with the retry
+  // rules of every request; false when OnHTTPAPIException took a failure.
+  bool DoResponseEvents(const std::u16string& aURL, const std::u16string* aBody,
+                        TozkOpenAIResponseStream& aStream);
+  // What StreamResponse and ResumeResponseStream give once the events are read.
+  std::unique_ptr<TozkOpenAIClass_Response> FinishResponseStream(bool aRead,
+                                                                 TozkOpenAIResponseStream& aStream);
 };

@@ -8,4 +8,7 @@
 #include "openai/ozkHTTP_API_OpenAI_Files.h"
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
 #include "openai/ozkHTTP_API_OpenAI_Responses.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesEvents.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesItems.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesTools.h"
 #include "openai/ozkHTTP_API_OpenAI_Runs.h"

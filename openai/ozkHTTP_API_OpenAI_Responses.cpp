@@ -2,6 +2,9 @@
 // content parts and annotations, stream events, conversations and item lists.
 #include "openai/ozkHTTP_API_OpenAI_Responses.h"
 
+#include "openai/ozkHTTP_API_OpenAI_ResponsesItems.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesTools.h"
+
 namespace {
 
 TStringList* LazyList(std::unique_ptr<TStringList>& aList) {
@@ -18,6 +21,14 @@ bool IsNullMember(const TozkObjectJSON* aMember) {
 std::u16string TozkOpenAIClass_Responses::ReadText(std::u16string_view aName,
                                                    TozkObjectJSON* aMember) {
   return IsNullMember(FindMember(aName, aMember)) ? std::u16string() : ReadString(aName, aMember);
+}
+
+std::u16string TozkOpenAIClass_Responses::ReadTextOrJSON(std::u16string_view aName,
+                                                         TozkObjectJSON* aMember) {
+  TozkObjectJSON* lMember = FindMember(aName, aMember);
+  if (lMember && (lMember->JSONType() == ozkJSONObject || lMember->JSONType() == ozkJSONList))
+    return ValueText(*lMember);
+  return ReadText(aName, aMember);
 }
 
 void TozkOpenAIClass_Responses::DropMember(TozkJSON& aDoc, std::u16string_view aName) {
@@ -37,11 +48,23 @@ TozkOpenAIClass_ResponseTool::CreateFromItem(TozkOpenAIClass& aParent, TozkObjec
     return CreateFromMember<TozkOpenAIClass_ResponseTool_FileSearch>(aParent, aItem);
   if (lType == u"code_interpreter")
     return CreateFromMember<TozkOpenAIClass_ResponseTool_CodeInterpreter>(aParent, aItem);
-  return nullptr;
+  if (lType == u"function")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_Function>(aParent, aItem);
+  if (lType.rfind(u"web_search", 0) == 0)
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_WebSearch>(aParent, aItem);
+  if (lType == u"mcp") return CreateFromMember<TozkOpenAIClass_ResponseTool_Mcp>(aParent, aItem);
+  if (lType == u"custom")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_Custom>(aParent, aItem);
+  if (lType == u"computer_use_preview")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_ComputerUsePreview>(aParent, aItem);
+  if (lType == u"image_generation")
+    return CreateFromMember<TozkOpenAIClass_ResponseTool_ImageGeneration>(aParent, aItem);
+  if (aItem.JSONType() != ozkJSONObject) return nullptr;
+  return CreateFromMember<TozkOpenAIClass_ResponseTool>(aParent, aItem);
 }
 
 void TozkOpenAIClass_ResponseTool::DoReadJSON() {
-  F_Type = ReadString(u"type");
+  F_Type = ReadType();
 }
 
 void TozkOpenAIClass_ResponseTool::DoWriteJSON() {
@@ -105,11 +128,26 @@ TozkOpenAIClass_ResponseAnnotation::CreateFromItem(TozkOpenAIClass& aParent,
     return CreateFromMember<TozkOpenAIClass_ResponseAnnotation_FilePath>(aParent, aItem);
   if (lType == u"url_citation")
     return CreateFromMember<TozkOpenAIClass_ResponseAnnotation_UrlCitation>(aParent, aItem);
-  return nullptr;
+  if (aItem.JSONType() != ozkJSONObject) return nullptr;
+  return CreateFromMember<TozkOpenAIClass_ResponseAnnotation>(aParent, aItem);
+}
+
+std::unique_ptr<TozkOpenAIClass_ResponseAnnotation>
+TozkOpenAIClass_ResponseAnnotation::CreateFromText(const std::u16string& aJSON) {
+  TozkJSON lDoc;
+  lDoc.Read(aJSON);
+  std::u16string lType = DocumentType(&lDoc);
+  if (lType == u"file_citation")
+    return std::make_unique<TozkOpenAIClass_ResponseAnnotation_FileCitation>(aJSON);
+  if (lType == u"file_path")
+    return std::make_unique<TozkOpenAIClass_ResponseAnnotation_FilePath>(aJSON);
+  if (lType == u"url_citation")
+    return std::make_unique<TozkOpenAIClass_ResponseAnnotation_UrlCitation>(aJSON);
+  return std::make_unique<TozkOpenAIClass_ResponseAnnotation>(aJSON);
 }
 
 void TozkOpenAIClass_ResponseAnnotation::DoReadJSON() {
-  F_Type = ReadString(u"type");
+  F_Type = ReadType();
 }
 
 void TozkOpenAIClass_ResponseAnnotation::DoWriteJSON() {
@@ -166,13 +204,36 @@ void TozkOpenAIClass_ResponseAnnotation_UrlCitation::DoWriteJSON() {
 std::unique_ptr<TozkOpenAIClass_ResponseContent>
 TozkOpenAIClass_ResponseContent::CreateFromItem(TozkOpenAIClass& aParent, TozkObjectJSON& aItem) {
   std::u16string lType = ItemType(aItem);
-  if (lType == u"input_text" || lType == u"output_text" || lType == u"text" || lType == u"refusal")
-    return CreateFromMember<TozkOpenAIClass_ResponseContent>(aParent, aItem);
-  return nullptr;
+  if (lType == u"input_image")
+    return CreateFromMember<TozkOpenAIClass_ResponseContent_Image>(aParent, aItem);
+  if (lType == u"input_file")
+    return CreateFromMember<TozkOpenAIClass_ResponseContent_File>(aParent, aItem);
+  if (aItem.JSONType() != ozkJSONObject) return nullptr;
+  return CreateFromMember<TozkOpenAIClass_ResponseContent>(aParent, aItem);
 }
 
+std::unique_ptr<TozkOpenAIClass_ResponseContent>
+TozkOpenAIClass_ResponseContent::CreateFromText(const std::u16string& aJSON) {
+  TozkJSON lDoc;
+  lDoc.Read(aJSON);
+  std::u16string lType = DocumentType(&lDoc);
+  if (lType == u"input_image")
+    return std::make_unique<TozkOpenAIClass_ResponseContent_Image>(aJSON);
+  if (lType == u"input_file") return std::make_unique<TozkOpenAIClass_ResponseContent_File>(aJSON);
+  return std::make_unique<TozkOpenAIClass_ResponseContent>(aJSON);
+}
+
+namespace {
+
+bool IsTextPart(std::u16string_view aType) {
+  return aType == u"input_text" || aType == u"output_text" || aType == u"text" ||
+         aType == u"summary_text" || aType == u"reasoning_text";
+}
+
+} // namespace
+
 void TozkOpenAIClass_ResponseContent::DoReadJSON() {
-  F_Type = ReadString(u"type");
+  F_Type = ReadType();
   FText = ReadText(F_Type == u"refusal" ? u"refusal" : u"text");
   ReadObjectArray(u"annotations", FAnnotations, TozkOpenAIClass_ResponseAnnotation::CreateFromItem);
 }
@@ -184,6 +245,8 @@ void TozkOpenAIClass_ResponseContent::DoWriteJSON() {
     WriteQuotedText(*lDoc, u"refusal", FText);
     return;
   }
+  // A part of a type this class does not know keeps its JSON as it was read.
+  if (!IsTextPart(F_Type)) return;
   WriteQuotedText(*lDoc, u"text", FText);
   if (F_Type != u"output_text") return;
   WriteArray(*lDoc, u"annotations", FAnnotations);
@@ -197,53 +260,82 @@ namespace {
 
 // The class of an item: its "type", or "message" for the short form of input messages (no
 // "type", a "role").
-enum class TItemKind { None, Message, FileSearchCall, CodeInterpreterCall };
+enum class TItemKind {
+  Other,
+  Message,
+  FileSearchCall,
+  CodeInterpreterCall,
+  FunctionCall,
+  FunctionCallOutput,
+  Reasoning,
+  WebSearchCall,
+  CustomToolCall
+};
 
 TItemKind ItemKindOf(std::u16string_view aType, bool aHasRole) {
   if (aType == u"message" || (aType.empty() && aHasRole)) return TItemKind::Message;
   if (aType == u"file_search_call") return TItemKind::FileSearchCall;
   if (aType == u"code_interpreter_call") return TItemKind::CodeInterpreterCall;
-  return TItemKind::None;
+  if (aType == u"function_call") return TItemKind::FunctionCall;
+  if (aType == u"function_call_output") return TItemKind::FunctionCallOutput;
+  if (aType == u"reasoning") return TItemKind::Reasoning;
+  if (aType == u"web_search_call") return TItemKind::WebSearchCall;
+  if (aType == u"custom_tool_call") return TItemKind::CustomToolCall;
+  return TItemKind::Other;
+}
+
+// The item of each kind, made by aMake<T>.
+template <class TMake>
+std::unique_ptr<TozkOpenAIClass_ResponseItem> MakeItem(TItemKind aKind, TMake aMake) {
+  switch (aKind) {
+  case TItemKind::Message:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_Message>();
+  case TItemKind::FileSearchCall:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_FileSearchCall>();
+  case TItemKind::CodeInterpreterCall:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_CodeInterpreterCall>();
+  case TItemKind::FunctionCall:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_FunctionCall>();
+  case TItemKind::FunctionCallOutput:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_FunctionCallOutput>();
+  case TItemKind::Reasoning:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_Reasoning>();
+  case TItemKind::WebSearchCall:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_WebSearchCall>();
+  case TItemKind::CustomToolCall:
+    return aMake.template operator()<TozkOpenAIClass_ResponseItem_CustomToolCall>();
+  case TItemKind::Other:
+    break;
+  }
+  return aMake.template operator()<TozkOpenAIClass_ResponseItem>();
 }
 
 } // namespace
 
 std::unique_ptr<TozkOpenAIClass_ResponseItem>
 TozkOpenAIClass_ResponseItem::CreateFromItem(TozkOpenAIClass& aParent, TozkObjectJSON& aItem) {
+  if (aItem.JSONType() != ozkJSONObject) return nullptr;
   TozkJSON* lNested = aItem.NestedJSON();
-  bool lHasRole = aItem.JSONType() == ozkJSONObject && lNested && lNested->GetNode(u"role");
-  switch (ItemKindOf(ItemType(aItem), lHasRole)) {
-  case TItemKind::Message:
-    return CreateFromMember<TozkOpenAIClass_ResponseItem_Message>(aParent, aItem);
-  case TItemKind::FileSearchCall:
-    return CreateFromMember<TozkOpenAIClass_ResponseItem_FileSearchCall>(aParent, aItem);
-  case TItemKind::CodeInterpreterCall:
-    return CreateFromMember<TozkOpenAIClass_ResponseItem_CodeInterpreterCall>(aParent, aItem);
-  case TItemKind::None:
-    break;
-  }
-  return nullptr;
+  bool lHasRole = lNested && lNested->GetNode(u"role");
+  return MakeItem(ItemKindOf(ItemType(aItem), lHasRole),
+                  [&]<class T>() -> std::unique_ptr<TozkOpenAIClass_ResponseItem> {
+                    return CreateFromMember<T>(aParent, aItem);
+                  });
 }
 
 std::unique_ptr<TozkOpenAIClass_ResponseItem>
 TozkOpenAIClass_ResponseItem::CreateFromText(const std::u16string& aJSON) {
   TozkJSON lDoc;
   lDoc.Read(aJSON);
-  switch (ItemKindOf(DocumentType(&lDoc), lDoc.GetNode(u"role") != nullptr)) {
-  case TItemKind::Message:
-    return std::make_unique<TozkOpenAIClass_ResponseItem_Message>(aJSON);
-  case TItemKind::FileSearchCall:
-    return std::make_unique<TozkOpenAIClass_ResponseItem_FileSearchCall>(aJSON);
-  case TItemKind::CodeInterpreterCall:
-    return std::make_unique<TozkOpenAIClass_ResponseItem_CodeInterpreterCall>(aJSON);
-  case TItemKind::None:
-    break;
-  }
-  return nullptr;
+  if (lDoc.IsArray()) return nullptr;
+  return MakeItem(ItemKindOf(DocumentType(&lDoc), lDoc.GetNode(u"role") != nullptr),
+                  [&]<class T>() -> std::unique_ptr<TozkOpenAIClass_ResponseItem> {
+                    return std::make_unique<T>(aJSON);
+                  });
 }
 
 void TozkOpenAIClass_ResponseItem::DoReadJSON() {
-  F_Type = ReadText(u"type");
+  F_Type = ReadType();
   FId = ReadText(u"id");
   FStatus = ReadText(u"status");
 }
@@ -331,10 +423,42 @@ void TozkOpenAIClass_ResponseUsage::DoReadJSON() {
   FInputTokens = ReadInteger(u"input_tokens");
   TozkObjectJSON* lInput = FindMember(u"input_tokens_details");
   FCachedTokens = lInput ? ReadInteger(u"cached_tokens", lInput) : 0;
+  FCacheWriteTokens = lInput ? ReadInteger(u"cache_write_tokens", lInput) : 0;
   FOutputTokens = ReadInteger(u"output_tokens");
   TozkObjectJSON* lOutput = FindMember(u"output_tokens_details");
   FReasoningTokens = lOutput ? ReadInteger(u"reasoning_tokens", lOutput) : 0;
   FTotalTokens = ReadInteger(u"total_tokens");
+}
+
+// --- Text format and reasoning -------------------------------------------------------------------
+
+void TozkOpenAIClass_ResponseTextFormat::DoReadJSON() {
+  F_Type = ReadText(u"type");
+  F_Name = ReadText(u"name");
+  FDescription = ReadText(u"description");
+  FSchema = ReadTextOrJSON(u"schema");
+  FStrict = ReadBoolean(u"strict");
+}
+
+void TozkOpenAIClass_ResponseTextFormat::DoWriteJSON() {
+  TozkJSON* lDoc = GetJSON();
+  lDoc->AddPair(u"type", F_Type);
+  if (F_Type != u"json_schema") return;
+  lDoc->AddPair(u"name", F_Name);
+  if (!FDescription.empty()) WriteQuotedText(*lDoc, u"description", FDescription);
+  lDoc->AddObject(u"schema", FSchema.empty() ? u"{}" : FSchema);
+  if (FStrict) lDoc->AddPair(u"strict", true);
+}
+
+void TozkOpenAIClass_ResponseReasoning::DoReadJSON() {
+  FEffort = ReadText(u"effort");
+  FSummary = ReadText(u"summary");
+}
+
+void TozkOpenAIClass_ResponseReasoning::DoWriteJSON() {
+  TozkJSON* lDoc = GetJSON();
+  if (!FEffort.empty()) lDoc->AddPair(u"effort", FEffort);
+  if (!FSummary.empty()) lDoc->AddPair(u"summary", FSummary);
 }
 
 // --- Responses -----------------------------------------------------------------------------------
@@ -353,12 +477,33 @@ void TozkOpenAIClass_Response_Base::DoReadJSON() {
     FConversation = ReadText(u"conversation");
   FPreviousResponseId = ReadText(u"previous_response_id");
   ReadObjectArray(u"tools", FTools, TozkOpenAIClass_ResponseTool::CreateFromItem);
-  FToolChoice = ReadText(u"tool_choice");
+  FToolChoice = ReadTextOrJSON(u"tool_choice");
+  TozkObjectJSON* lParallel = FindMember(u"parallel_tool_calls");
+  FParallelToolCallsSet = !IsNullMember(lParallel);
+  FParallelToolCalls = FParallelToolCallsSet && ReadBoolean(u"parallel_tool_calls");
   FTemperature = ReadDouble(u"temperature");
   FTopP = ReadDouble(u"top_p");
   FMaxOutputTokens = ReadInteger(u"max_output_tokens");
+  TozkObjectJSON* lText = FindMember(u"text");
+  TozkObjectJSON* lFormat =
+      lText && lText->JSONType() == ozkJSONObject ? FindMember(u"format", lText) : nullptr;
+  if (lFormat && lFormat->JSONType() == ozkJSONObject)
+    ReadChildMember(*this, *TextFormat(), *lFormat);
+  else
+    FTextFormat.reset();
+  FVerbosity = lText && lText->JSONType() == ozkJSONObject ? ReadText(u"verbosity", lText) : u"";
+  TozkObjectJSON* lReasoning = FindMember(u"reasoning");
+  if (lReasoning && lReasoning->JSONType() == ozkJSONObject)
+    ReadChildMember(*this, *Reasoning(), *lReasoning);
+  else
+    FReasoning.reset();
+  FTruncation = ReadText(u"truncation");
   MetaData()->Clear();
   ReadMetaData(u"metadata", MetaData());
+  FBackground = ReadBoolean(u"background");
+  FServiceTier = ReadText(u"service_tier");
+  FPromptCacheKey = ReadText(u"prompt_cache_key");
+  FSafetyIdentifier = ReadText(u"safety_identifier");
 }
 
 void TozkOpenAIClass_Response_Base::DoWriteJSON() {
@@ -376,10 +521,26 @@ void TozkOpenAIClass_Response_Base::WriteTail(TozkJSON& aDoc) {
   if (!FPreviousResponseId.empty()) aDoc.AddPair(u"previous_response_id", FPreviousResponseId);
   if (!FTools.empty()) WriteArray(aDoc, u"tools", FTools);
   if (!FToolChoice.empty()) aDoc.AddPair(u"tool_choice", FToolChoice);
+  if (FParallelToolCallsSet) aDoc.AddPair(u"parallel_tool_calls", FParallelToolCalls);
   if (FTemperature >= 0) aDoc.AddPair(u"temperature", FTemperature);
   if (FTopP >= 0) aDoc.AddPair(u"top_p", FTopP);
   if (FMaxOutputTokens > 0) aDoc.AddPair(u"max_output_tokens", FMaxOutputTokens);
+  bool lFormat = FTextFormat && !FTextFormat->_Type().empty();
+  if (lFormat || !FVerbosity.empty()) {
+    TozkObjectJSON* lText = aDoc.GetNode(u"text");
+    if (!lText || lText->JSONType() != ozkJSONObject) lText = aDoc.AddObject(u"text", u"");
+    TozkJSON* lTextDoc = lText->JSONObject();
+    if (lFormat) lTextDoc->AddObject(u"format", FTextFormat->AsString());
+    if (!FVerbosity.empty()) lTextDoc->AddPair(u"verbosity", FVerbosity);
+  }
+  if (FReasoning && (!FReasoning->Effort().empty() || !FReasoning->Summary().empty()))
+    aDoc.AddObject(u"reasoning", FReasoning->AsString());
+  if (!FTruncation.empty()) aDoc.AddPair(u"truncation", FTruncation);
   WriteMetaData(aDoc, FMetaData.get());
+  if (FBackground) aDoc.AddPair(u"background", true);
+  if (!FServiceTier.empty()) aDoc.AddPair(u"service_tier", FServiceTier);
+  if (!FPromptCacheKey.empty()) aDoc.AddPair(u"prompt_cache_key", FPromptCacheKey);
+  if (!FSafetyIdentifier.empty()) aDoc.AddPair(u"safety_identifier", FSafetyIdentifier);
 }
 
 TStringList* TozkOpenAIClass_Request_Response::Include() {
@@ -455,26 +616,6 @@ std::u16string TozkOpenAIClass_Response::OutputText() const {
       if (lPart && lPart->_Type() == u"output_text") lText += lPart->Text();
   }
   return lText;
-}
-
-void TozkOpenAIClass_ResponseStreamEvent::DoReadJSON() {
-  F_Type = ReadText(u"type");
-  FSequenceNumber = ReadInteger(u"sequence_number");
-  FItemId = ReadText(u"item_id");
-  FOutputIndex = ReadInteger(u"output_index");
-  FContentIndex = ReadInteger(u"content_index");
-  FDelta = ReadText(u"delta");
-  FText = ReadText(u"text");
-  // The error's members stand beside "type"; some servers nest them in "error".
-  TozkObjectJSON* lError = FindMember(u"error");
-  TozkObjectJSON* lHolder = lError && lError->JSONType() == ozkJSONObject ? lError : nullptr;
-  FCode = ReadText(u"code", lHolder);
-  F_Message = ReadText(u"message", lHolder);
-  TozkObjectJSON* lResponse = FindMember(u"response");
-  if (lResponse && lResponse->JSONType() == ozkJSONObject)
-    FResponse = CreateFromMember<TozkOpenAIClass_Response>(*this, *lResponse);
-  else
-    FResponse.reset();
 }
 
 // --- Conversations -------------------------------------------------------------------------------

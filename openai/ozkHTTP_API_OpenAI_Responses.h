@@ -4,8 +4,12 @@
 //
 // Text fields follow the rest of the model: read text is decoded, written text goes out as
 // stored, so callers escape free text (EscapeJSONString) before they store it. Items, content
-// parts, annotations and tools are chosen by their "type"; an element of a type this unit does
-// not know leaves none at its index.
+// parts, annotations and tools are chosen by their "type"; an element of a type that has no class
+// of its own is kept as an object of the family's base class, which holds the element's whole
+// JSON: written back, it gives the members it was read with, so nothing read is ever dropped.
+// The function, web search and other tools are in ozkHTTP_API_OpenAI_ResponsesTools.h, the
+// function call, reasoning and other items and the image and file parts in
+// ozkHTTP_API_OpenAI_ResponsesItems.h.
 #pragma once
 
 #include "openai/ozkHTTP_API_OpenAI_ModelBase.h"
@@ -23,6 +27,12 @@ class TozkOpenAIClass_Responses : public TozkOpenAIClass {
  protected:
   // ReadString, with null giving empty text.
   std::u16string ReadText(std::u16string_view aName, TozkObjectJSON* aMember = nullptr);
+  // The "type" that chooses an element's class (decoded); empty when it is not text, so that
+  // an element of any shape is kept (an object "type" is not decoded as text).
+  std::u16string ReadType() { return DocumentType(ReadDoc()); }
+  // A member that holds text or JSON: text decoded (as ReadText), an object or a list as its
+  // JSON text as it stands, so that writing it back embeds the same JSON.
+  std::u16string ReadTextOrJSON(std::u16string_view aName, TozkObjectJSON* aMember = nullptr);
   // The array writers of the base, over an array member that the document may hold already
   // (an object read from text): its old elements are dropped first, so writing it back gives
   // each element once.
@@ -49,7 +59,9 @@ class TozkOpenAIClass_ResponseTool : public TozkOpenAIClass_Responses {
   const std::u16string& _Type() const { return F_Type; }
   void Set_Type(std::u16string aValue) { F_Type = std::move(aValue); }
 
-  // The tool of an array element: "file_search" or "code_interpreter"; none for other types.
+  // The tool of an array element, by its "type": file search, code interpreter, function, web
+  // search, remote tool server, custom, computer use, image generation; the base class for
+  // other types.
   static std::unique_ptr<TozkOpenAIClass_ResponseTool> CreateFromItem(TozkOpenAIClass& aParent,
                                                                       TozkObjectJSON& aItem);
 
@@ -116,9 +128,12 @@ class TozkOpenAIClass_ResponseAnnotation : public TozkOpenAIClass_Responses {
   const std::u16string& _Type() const { return F_Type; }
   void Set_Type(std::u16string aValue) { F_Type = std::move(aValue); }
 
-  // "file_citation", "file_path" and "url_citation"; none for other types.
+  // "file_citation", "file_path" and "url_citation"; the base class for other types.
   static std::unique_ptr<TozkOpenAIClass_ResponseAnnotation>
   CreateFromItem(TozkOpenAIClass& aParent, TozkObjectJSON& aItem);
+  // The same choice for an annotation given as JSON text.
+  static std::unique_ptr<TozkOpenAIClass_ResponseAnnotation>
+  CreateFromText(const std::u16string& aJSON);
 
  protected:
   void DoReadJSON() override;
@@ -206,9 +221,11 @@ class TozkOpenAIClass_ResponseAnnotation_UrlCitation : public TozkOpenAIClass_Re
 
 // --- Content parts of message items --------------------------------------------------------------
 
-// One content part: text ("input_text", "output_text", "text") or a refusal ("refusal", whose
-// text stands in "refusal"). Output text also carries its annotations; "annotations" and
-// "logprobs" are written for it always, as the service requires them.
+// One content part: text ("input_text", "output_text", "text", "summary_text",
+// "reasoning_text") or a refusal ("refusal", whose text stands in "refusal"). Output text also
+// carries its annotations; "annotations" and "logprobs" are written for it always, as the
+// service requires them. A part of another type read from text writes only its "type" over the
+// JSON it holds.
 class TozkOpenAIClass_ResponseContent : public TozkOpenAIClass_Responses {
  public:
   TozkOpenAIClass_ResponseContent() { Set_Type(u"input_text"); }
@@ -225,10 +242,13 @@ class TozkOpenAIClass_ResponseContent : public TozkOpenAIClass_Responses {
     FAnnotations = std::move(aValue);
   }
 
-  // The part of an array element, for the text and refusal types; none for others (images,
-  // files, audio).
+  // The part of an array element: images and files as their own classes, every other type as
+  // this class.
   static std::unique_ptr<TozkOpenAIClass_ResponseContent> CreateFromItem(TozkOpenAIClass& aParent,
                                                                          TozkObjectJSON& aItem);
+  // The same choice for a part given as JSON text.
+  static std::unique_ptr<TozkOpenAIClass_ResponseContent>
+  CreateFromText(const std::u16string& aJSON);
 
  protected:
   void DoReadJSON() override;
@@ -258,9 +278,10 @@ class TozkOpenAIClass_ResponseItem : public TozkOpenAIClass_Responses {
   const std::u16string& Status() const { return FStatus; }
   void SetStatus(std::u16string aValue) { FStatus = std::move(aValue); }
 
-  // The item of an array element: "message", "file_search_call", "code_interpreter_call";
-  // none for other types. An element without "type" that has a "role" is a message (the
-  // short form of input messages).
+  // The item of an array element: messages, file search, code interpreter, function and custom
+  // tool calls, function call outputs, reasoning and web search calls as their own classes,
+  // any other type as this class. An element without "type" that has a "role" is a message
+  // (the short form of input messages). Elements that are not objects give none.
   static std::unique_ptr<TozkOpenAIClass_ResponseItem> CreateFromItem(TozkOpenAIClass& aParent,
                                                                       TozkObjectJSON& aItem);
   // The same choice for an item given as JSON text.
@@ -335,6 +356,8 @@ class TozkOpenAIClass_ResponseItem_CodeInterpreterCall : public TozkOpenAIClass_
 
   const std::u16string& ContainerId() const { return FContainerId; }
   const std::u16string& Code() const { return FCode; }
+  // For a response assembled from its stream events; the item writes no code.
+  void SetCode(std::u16string aValue) { FCode = std::move(aValue); }
   // The "logs" of the log outputs, one after the other.
   const std::u16string& Logs() const { return FLogs; }
 
@@ -358,6 +381,8 @@ class TozkOpenAIClass_ResponseUsage : public TozkOpenAIClass_Responses {
   int32_t InputTokens() const { return FInputTokens; }
   int32_t CachedTokens() const { return FCachedTokens; }
   int32_t OutputTokens() const { return FOutputTokens; }
+  // "input_tokens_details.cache_write_tokens".
+  int32_t CacheWriteTokens() const { return FCacheWriteTokens; }
   int32_t ReasoningTokens() const { return FReasoningTokens; }
   int32_t TotalTokens() const { return FTotalTokens; }
 
@@ -367,9 +392,68 @@ class TozkOpenAIClass_ResponseUsage : public TozkOpenAIClass_Responses {
  private:
   int32_t FInputTokens = 0;
   int32_t FCachedTokens = 0;
+  int32_t FCacheWriteTokens = 0;
   int32_t FOutputTokens = 0;
   int32_t FReasoningTokens = 0;
   int32_t FTotalTokens = 0;
+};
+
+// --- Text format and reasoning -------------------------------------------------------------------
+
+// The format of the answer's text ("text.format"): "text", "json_object", or "json_schema" with
+// the schema's _Name, Description, Schema (JSON text) and Strict. Members are written for
+// json_schema only: "name" and "schema" always, "description" when not empty, "strict" when
+// true.
+class TozkOpenAIClass_ResponseTextFormat : public TozkOpenAIClass_Responses {
+ public:
+  TozkOpenAIClass_ResponseTextFormat() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_ResponseTextFormat, TozkOpenAIClass_Responses)
+
+  const std::u16string& _Type() const { return F_Type; }
+  void Set_Type(std::u16string aValue) { F_Type = std::move(aValue); }
+  const std::u16string& _Name() const { return F_Name; }
+  void Set_Name(std::u16string aValue) { F_Name = std::move(aValue); }
+  // Free text, written as a JSON string.
+  const std::u16string& Description() const { return FDescription; }
+  void SetDescription(std::u16string aValue) { FDescription = std::move(aValue); }
+  // JSON text of the schema; empty is written as an empty schema ({}).
+  const std::u16string& Schema() const { return FSchema; }
+  void SetSchema(std::u16string aValue) { FSchema = std::move(aValue); }
+  bool Strict() const { return FStrict; }
+  void SetStrict(bool aValue) { FStrict = aValue; }
+
+ protected:
+  void DoReadJSON() override;
+  void DoWriteJSON() override;
+
+ private:
+  std::u16string F_Type;
+  std::u16string F_Name;
+  std::u16string FDescription;
+  std::u16string FSchema;
+  bool FStrict = false;
+};
+
+// How the model reasons ("reasoning"): Effort ("none", "minimal", "low", "medium", "high",
+// "xhigh") and the Summary it gives of it ("auto", "concise", "detailed"); each written when not
+// empty.
+class TozkOpenAIClass_ResponseReasoning : public TozkOpenAIClass_Responses {
+ public:
+  TozkOpenAIClass_ResponseReasoning() = default;
+  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_ResponseReasoning, TozkOpenAIClass_Responses)
+
+  const std::u16string& Effort() const { return FEffort; }
+  void SetEffort(std::u16string aValue) { FEffort = std::move(aValue); }
+  const std::u16string& Summary() const { return FSummary; }
+  void SetSummary(std::u16string aValue) { FSummary = std::move(aValue); }
+
+ protected:
+  void DoReadJSON() override;
+  void DoWriteJSON() override;
+
+ private:
+  std::u16string FEffort;
+  std::u16string FSummary;
 };
 
 // --- Responses -----------------------------------------------------------------------------------
@@ -402,10 +486,18 @@ class TozkOpenAIClass_Response_Base : public TozkOpenAIClass_Responses {
   TozkOpenAIArray_ResponseTools& Tools() { return FTools; }
   const TozkOpenAIArray_ResponseTools& Tools() const { return FTools; }
   void SetTools(TozkOpenAIArray_ResponseTools aValue) { FTools = std::move(aValue); }
-  // Text or JSON text ("auto", {"type":"file_search"}); text beginning with "{" is written as
-  // a JSON object.
+  // Text or JSON text ("auto", "none", "required", {"type":"function","name":"f"}); text
+  // beginning with "{" is written as a JSON object. OpenAIToolChoiceFunction and
+  // OpenAIToolChoiceAllowed (ozkHTTP_API_OpenAI_ResponsesTools.h) make the object forms.
   const std::u16string& ToolChoice() const { return FToolChoice; }
   void SetToolChoice(std::u16string aValue) { FToolChoice = std::move(aValue); }
+  // Whether the model may call several tools at once; written only when set.
+  bool ParallelToolCalls() const { return FParallelToolCalls; }
+  void SetParallelToolCalls(bool aValue) {
+    FParallelToolCalls = aValue;
+    FParallelToolCallsSet = true;
+  }
+  bool ParallelToolCallsSet() const { return FParallelToolCallsSet; }
   // Written when at least 0; the request's plain constructor sets -1, which leaves them out.
   double Temperature() const { return FTemperature; }
   void SetTemperature(double aValue) { FTemperature = aValue; }
@@ -414,7 +506,29 @@ class TozkOpenAIClass_Response_Base : public TozkOpenAIClass_Responses {
   // Written when greater than 0.
   int32_t MaxOutputTokens() const { return FMaxOutputTokens; }
   void SetMaxOutputTokens(int32_t aValue) { FMaxOutputTokens = aValue; }
+  // "text.format"; created on first read, written when its type is not empty.
+  TozkOpenAIClass_ResponseTextFormat* TextFormat() { return Lazy(FTextFormat); }
+  // "text.verbosity" ("low", "medium", "high"), written when not empty.
+  const std::u16string& Verbosity() const { return FVerbosity; }
+  void SetVerbosity(std::u16string aValue) { FVerbosity = std::move(aValue); }
+  // Created on first read, written when it holds an effort or a summary.
+  TozkOpenAIClass_ResponseReasoning* Reasoning() { return Lazy(FReasoning); }
+  // "auto" or "disabled"; written when not empty.
+  const std::u16string& Truncation() const { return FTruncation; }
+  void SetTruncation(std::u16string aValue) { FTruncation = std::move(aValue); }
   TStringList* MetaData();
+  // Run in the background: the call returns at once with a queued response, whose stream can
+  // be read (and resumed) by id. Written when true.
+  bool Background() const { return FBackground; }
+  void SetBackground(bool aValue) { FBackground = aValue; }
+  // "auto", "default", "flex", "scale", "priority"; written when not empty.
+  const std::u16string& ServiceTier() const { return FServiceTier; }
+  void SetServiceTier(std::u16string aValue) { FServiceTier = std::move(aValue); }
+  // Written when not empty.
+  const std::u16string& PromptCacheKey() const { return FPromptCacheKey; }
+  void SetPromptCacheKey(std::u16string aValue) { FPromptCacheKey = std::move(aValue); }
+  const std::u16string& SafetyIdentifier() const { return FSafetyIdentifier; }
+  void SetSafetyIdentifier(std::u16string aValue) { FSafetyIdentifier = std::move(aValue); }
 
  private:
   std::u16string FModel;
@@ -426,12 +540,24 @@ class TozkOpenAIClass_Response_Base : public TozkOpenAIClass_Responses {
   double FTemperature = 0;
   double FTopP = 0;
   int32_t FMaxOutputTokens = 0;
+  bool FParallelToolCalls = true;
+  bool FParallelToolCallsSet = false;
+  std::unique_ptr<TozkOpenAIClass_ResponseTextFormat> FTextFormat;
+  std::u16string FVerbosity;
+  std::unique_ptr<TozkOpenAIClass_ResponseReasoning> FReasoning;
+  std::u16string FTruncation;
   std::unique_ptr<TStringList> FMetaData;
+  bool FBackground = false;
+  std::u16string FServiceTier;
+  std::u16string FPromptCacheKey;
+  std::u16string FSafetyIdentifier;
 };
 
 // The body of "/responses". Members in this order: "model", "instructions", "input",
-// "conversation", "previous_response_id", "tools", "tool_choice", "temperature", "top_p",
-// "max_output_tokens", "metadata", "include", "store", "stream".
+// "conversation", "previous_response_id", "tools", "tool_choice", "parallel_tool_calls",
+// "temperature", "top_p", "max_output_tokens", "text", "reasoning", "truncation", "metadata",
+// "background", "service_tier", "prompt_cache_key", "safety_identifier", "include", "store",
+// "stream".
 class TozkOpenAIClass_Request_Response : public TozkOpenAIClass_Response_Base {
  public:
   TozkOpenAIClass_Request_Response() {
@@ -440,25 +566,42 @@ class TozkOpenAIClass_Request_Response : public TozkOpenAIClass_Response_Base {
   }
   OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Request_Response, TozkOpenAIClass_Response_Base)
 
+  using TozkOpenAIClass_Response_Base::Background;
   using TozkOpenAIClass_Response_Base::Conversation;
   using TozkOpenAIClass_Response_Base::Instructions;
   using TozkOpenAIClass_Response_Base::MaxOutputTokens;
   using TozkOpenAIClass_Response_Base::MetaData;
   using TozkOpenAIClass_Response_Base::Model;
+  using TozkOpenAIClass_Response_Base::ParallelToolCalls;
+  using TozkOpenAIClass_Response_Base::ParallelToolCallsSet;
   using TozkOpenAIClass_Response_Base::PreviousResponseId;
+  using TozkOpenAIClass_Response_Base::PromptCacheKey;
+  using TozkOpenAIClass_Response_Base::Reasoning;
+  using TozkOpenAIClass_Response_Base::SafetyIdentifier;
+  using TozkOpenAIClass_Response_Base::ServiceTier;
+  using TozkOpenAIClass_Response_Base::SetBackground;
   using TozkOpenAIClass_Response_Base::SetConversation;
   using TozkOpenAIClass_Response_Base::SetInstructions;
   using TozkOpenAIClass_Response_Base::SetMaxOutputTokens;
   using TozkOpenAIClass_Response_Base::SetModel;
+  using TozkOpenAIClass_Response_Base::SetParallelToolCalls;
   using TozkOpenAIClass_Response_Base::SetPreviousResponseId;
+  using TozkOpenAIClass_Response_Base::SetPromptCacheKey;
+  using TozkOpenAIClass_Response_Base::SetSafetyIdentifier;
+  using TozkOpenAIClass_Response_Base::SetServiceTier;
   using TozkOpenAIClass_Response_Base::SetTemperature;
   using TozkOpenAIClass_Response_Base::SetToolChoice;
   using TozkOpenAIClass_Response_Base::SetTools;
   using TozkOpenAIClass_Response_Base::SetTopP;
+  using TozkOpenAIClass_Response_Base::SetTruncation;
+  using TozkOpenAIClass_Response_Base::SetVerbosity;
   using TozkOpenAIClass_Response_Base::Temperature;
+  using TozkOpenAIClass_Response_Base::TextFormat;
   using TozkOpenAIClass_Response_Base::ToolChoice;
   using TozkOpenAIClass_Response_Base::Tools;
   using TozkOpenAIClass_Response_Base::TopP;
+  using TozkOpenAIClass_Response_Base::Truncation;
+  using TozkOpenAIClass_Response_Base::Verbosity;
 
   // The input as free text (a JSON string), written in place of the Input items when not
   // empty.
@@ -498,25 +641,42 @@ class TozkOpenAIClass_Response : public TozkOpenAIClass_Response_Base {
   TozkOpenAIClass_Response() = default;
   OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_Response, TozkOpenAIClass_Response_Base)
 
+  using TozkOpenAIClass_Response_Base::Background;
   using TozkOpenAIClass_Response_Base::Conversation;
   using TozkOpenAIClass_Response_Base::Instructions;
   using TozkOpenAIClass_Response_Base::MaxOutputTokens;
   using TozkOpenAIClass_Response_Base::MetaData;
   using TozkOpenAIClass_Response_Base::Model;
+  using TozkOpenAIClass_Response_Base::ParallelToolCalls;
+  using TozkOpenAIClass_Response_Base::ParallelToolCallsSet;
   using TozkOpenAIClass_Response_Base::PreviousResponseId;
+  using TozkOpenAIClass_Response_Base::PromptCacheKey;
+  using TozkOpenAIClass_Response_Base::Reasoning;
+  using TozkOpenAIClass_Response_Base::SafetyIdentifier;
+  using TozkOpenAIClass_Response_Base::ServiceTier;
+  using TozkOpenAIClass_Response_Base::SetBackground;
   using TozkOpenAIClass_Response_Base::SetConversation;
   using TozkOpenAIClass_Response_Base::SetInstructions;
   using TozkOpenAIClass_Response_Base::SetMaxOutputTokens;
   using TozkOpenAIClass_Response_Base::SetModel;
+  using TozkOpenAIClass_Response_Base::SetParallelToolCalls;
   using TozkOpenAIClass_Response_Base::SetPreviousResponseId;
+  using TozkOpenAIClass_Response_Base::SetPromptCacheKey;
+  using TozkOpenAIClass_Response_Base::SetSafetyIdentifier;
+  using TozkOpenAIClass_Response_Base::SetServiceTier;
   using TozkOpenAIClass_Response_Base::SetTemperature;
   using TozkOpenAIClass_Response_Base::SetToolChoice;
   using TozkOpenAIClass_Response_Base::SetTools;
   using TozkOpenAIClass_Response_Base::SetTopP;
+  using TozkOpenAIClass_Response_Base::SetTruncation;
+  using TozkOpenAIClass_Response_Base::SetVerbosity;
   using TozkOpenAIClass_Response_Base::Temperature;
+  using TozkOpenAIClass_Response_Base::TextFormat;
   using TozkOpenAIClass_Response_Base::ToolChoice;
   using TozkOpenAIClass_Response_Base::Tools;
   using TozkOpenAIClass_Response_Base::TopP;
+  using TozkOpenAIClass_Response_Base::Truncation;
+  using TozkOpenAIClass_Response_Base::Verbosity;
 
   const std::u16string& Id() const { return FId; }
   void SetId(std::u16string aValue) { FId = std::move(aValue); }
@@ -556,46 +716,6 @@ class TozkOpenAIClass_Response : public TozkOpenAIClass_Response_Base {
   std::u16string FIncompleteDetails;
   TozkOpenAIArray_ResponseItems FOutput;
   std::unique_ptr<TozkOpenAIClass_ResponseUsage> FUsage;
-};
-
-// One event of a streamed response (the JSON of a "data:" field). Read only.
-//   "response.created", "response.in_progress", "response.completed", "response.failed",
-//   "response.incomplete": Response holds the response as it stands;
-//   "response.output_text.delta": Delta; "response.output_text.done": Text;
-//   "error": Code and _Message (also read from an "error" object member).
-class TozkOpenAIClass_ResponseStreamEvent : public TozkOpenAIClass_Responses {
- public:
-  TozkOpenAIClass_ResponseStreamEvent() = default;
-  OZK_OPENAI_CONSTRUCTORS(TozkOpenAIClass_ResponseStreamEvent, TozkOpenAIClass_Responses)
-
-  const std::u16string& _Type() const { return F_Type; }
-  int32_t SequenceNumber() const { return FSequenceNumber; }
-  const std::u16string& ItemId() const { return FItemId; }
-  int32_t OutputIndex() const { return FOutputIndex; }
-  int32_t ContentIndex() const { return FContentIndex; }
-  const std::u16string& Delta() const { return FDelta; }
-  const std::u16string& Text() const { return FText; }
-  const std::u16string& Code() const { return FCode; }
-  const std::u16string& _Message() const { return F_Message; }
-  // None unless the event carries "response".
-  TozkOpenAIClass_Response* Response() const { return FResponse.get(); }
-  // Hands the response over to the caller.
-  std::unique_ptr<TozkOpenAIClass_Response> TakeResponse() { return std::move(FResponse); }
-
- protected:
-  void DoReadJSON() override;
-
- private:
-  std::u16string F_Type;
-  int32_t FSequenceNumber = 0;
-  std::u16string FItemId;
-  int32_t FOutputIndex = 0;
-  int32_t FContentIndex = 0;
-  std::u16string FDelta;
-  std::u16string FText;
-  std::u16string FCode;
-  std::u16string F_Message;
-  std::unique_ptr<TozkOpenAIClass_Response> FResponse;
 };
 
 // --- Conversations -------------------------------------------------------------------------------

@@ -1,53 +1,15 @@
 // The typed methods of responses and conversations on the REST client: their URLs, headers and
-// retries, and the streamed form of CreateResponse, which reads the answer's events as they
-// arrive and reports only a response that the service finished.
+// retries, and the streamed forms of CreateResponse and RetrieveResponse, which read the answer's
+// events as they arrive.
 #include "openai/ozkHTTP_API_OpenAI_Client.h"
+
+#include "base/ozkText.h"
 
 namespace {
 
 std::u16string Id(const std::u16string& aId) {
   return PercentEncode(aId);
 }
-
-// What the events of a streamed response leave behind: the final response, or the failure.
-struct TResponseStream {
-  std::unique_ptr<TozkOpenAIClass_Response> Final;
-  bool Failed = false;
-  std::u16string Code;
-  std::u16string Message;
-
-  // Takes one event; true when it ends the stream.
-  bool Take(const TozkSSEEvent& aEvent, const TozkOpenAITextDeltaEvent& aOnDelta) {
-    TozkOpenAIClass_ResponseStreamEvent lEvent(aEvent.Data);
-    const std::u16string& lType = lEvent._Type().empty() ? aEvent.Event : lEvent._Type();
-    if (lType == u"response.output_text.delta") {
-      if (aOnDelta && !lEvent.Delta().empty()) aOnDelta(lEvent.Delta());
-      return false;
-    }
-    if (lType == u"response.completed" || lType == u"response.incomplete") {
-      Final = lEvent.TakeResponse();
-      if (!Final) Fail(u"", u"The final event carries no response.");
-      return true;
-    }
-    if (lType == u"response.failed") {
-      const TozkOpenAIClass_Response* lResponse = lEvent.Response();
-      const TozkOpenAIClass_Last_Error* lError = lResponse ? lResponse->Error() : nullptr;
-      Fail(lError ? lError->Code() : u"", lError ? lError->_Message() : u"");
-      return true;
-    }
-    if (lType == u"error") {
-      Fail(lEvent.Code(), lEvent._Message());
-      return true;
-    }
-    return false;
-  }
-
-  void Fail(const std::u16string& aCode, const std::u16string& aMessage) {
-    Failed = true;
-    Code = aCode;
-    Message = aMessage;
-  }
-};
 
 } // namespace
 
@@ -79,42 +41,88 @@ std::u16string TozkHTTP_API_OpenAI::DoResponsesRequest(const std::u16string& aMe
 std::unique_ptr<TozkOpenAIClass_Response>
 TozkHTTP_API_OpenAI::CreateResponse(TozkOpenAIClass_Request_Response& aRequest,
                                     const TozkOpenAITextDeltaEvent& aOnDelta) {
-  if (aRequest.Stream()) return DoCreateResponseStream(aRequest, aOnDelta);
-  return Make<TozkOpenAIClass_Response>(
-      DoResponsesRequest(u"POST", u"/responses", aRequest.AsString()));
+  if (!aRequest.Stream())
+    return Make<TozkOpenAIClass_Response>(
+        DoResponsesRequest(u"POST", u"/responses", aRequest.AsString()));
+  TozkOpenAIResponseStream lStream;
+  if (aOnDelta)
+    lStream.OnTextDelta = [&](const std::u16string& aDelta, const auto&) {
+      aOnDelta(aDelta);
+      return orsaContinue;
+    };
+  return StreamResponse(aRequest, lStream);
 }
 
 std::unique_ptr<TozkOpenAIClass_Response>
-TozkHTTP_API_OpenAI::DoCreateResponseStream(TozkOpenAIClass_Request_Response& aRequest,
-                                            const TozkOpenAITextDeltaEvent& aOnDelta) {
+TozkHTTP_API_OpenAI::StreamResponse(TozkOpenAIClass_Request_Response& aRequest,
+                                    TozkOpenAIResponseStream& aStream) {
+  // The body is the request's own with "stream" switched on; the request keeps what its caller
+  // set, so a later AsString does not carry the member.
+  aRequest.AsString();
+  TozkJSON lDoc;
+  lDoc.Assign(*aRequest.GetJSON());
+  lDoc.AddPair(u"stream", true);
+  const std::u16string lBody = lDoc.Text();
+  aStream.Begin();
+  bool lRead = DoResponseEvents(ResponsesURL(u"/responses"), &lBody, aStream);
+  return FinishResponseStream(lRead, aStream);
+}
+
+std::unique_ptr<TozkOpenAIClass_Response>
+TozkHTTP_API_OpenAI::ResumeResponseStream(const std::u16string& aResponseId, int32_t aStartingAfter,
+                                          TozkOpenAIResponseStream& aStream) {
+  std::u16string lPath = u"/responses/" + Id(aResponseId) + u"?stream=true";
+  if (aStartingAfter >= 0) lPath += u"&starting_after=" + IntToStr(aStartingAfter);
+  aStream.Begin(aStartingAfter);
+  bool lRead = DoResponseEvents(ResponsesURL(lPath), nullptr, aStream);
+  return FinishResponseStream(lRead, aStream);
+}
+
+bool TozkHTTP_API_OpenAI::DoResponseEvents(const std::u16string& aURL, const std::u16string* aBody,
+                                           TozkOpenAIResponseStream& aStream) {
   SyncLogOptions();
   TStringList lHeaders;
   AddAuthenticationHeaders(lHeaders);
-  lHeaders.Add(u"Content-Type: application/json");
-  const std::u16string lURL = ResponsesURL(u"/responses");
-  const std::u16string lBody = aRequest.AsString();
+  if (aBody) lHeaders.Add(u"Content-Type: application/json");
   const TozkHTTPOpenAIRetry_Options& lRetry = OpenAIOptions().RetryOptions();
-  FReadTimeout = OpenAIOptions().HttpOptions().ReadTimeout();
-  TResponseStream lStream;
-  bool lDone = false;
+  // The client's bounds, as for every other request: RequestTimeout bounds the stream as a
+  // whole, MaxResponseSize the text taken.
+  ApplyHttpOptions();
+  aStream.SetMaxSize(MaxResponseSize());
+  auto lOnEvent = [&](const TozkSSEEvent& aEvent) {
+    return aStream.Take(aEvent.Data, aEvent.Event);
+  };
   // An error status comes before any event, so repeating the request repeats nothing the
   // caller has seen; the rules are those of every other request.
   for (int lRetries = 0;; ++lRetries) {
     try {
-      lDone = PostEvents(lURL, lBody, &lHeaders, [&](const TozkSSEEvent& aEvent) {
-        return lStream.Take(aEvent, aOnDelta);
-      });
-      break;
+      return aBody ? PostEvents(aURL, *aBody, &lHeaders, lOnEvent)
+                   : GetEvents(aURL, &lHeaders, lOnEvent);
     } catch (const EIdHTTPProtocolException& e) {
       if (!lRetry.Enabled()) throw;
       if (e.ErrorCode() == 429) DoRetryWait(lRetry.Wait());
       if (lRetries >= lRetry.Retries()) throw;
     }
   }
-  if (lStream.Failed) throw EozkOpenAIResponseError(lStream.Code, lStream.Message);
-  // A failure that OnHTTPAPIException took gives an empty object, never the partial answer.
-  if (!lDone || !lStream.Final) return std::make_unique<TozkOpenAIClass_Response>();
-  return std::move(lStream.Final);
+}
+
+std::unique_ptr<TozkOpenAIClass_Response>
+TozkHTTP_API_OpenAI::FinishResponseStream(bool aRead, TozkOpenAIResponseStream& aStream) {
+  switch (aStream.End()) {
+  case oseFailed:
+  case oseError:
+    throw EozkOpenAIResponseError(aStream.ErrorCode(), aStream.ErrorMessage());
+  case oseCompleted:
+  case oseIncomplete:
+  case oseStopped:
+    if (aRead && aStream.Response()) return aStream.TakeResponse();
+    break;
+  case osePending:
+    break;
+  }
+  // A failure that OnHTTPAPIException took gives an empty object, never the partial answer
+  // (which stays in aStream).
+  return std::make_unique<TozkOpenAIClass_Response>();
 }
 
 std::unique_ptr<TozkOpenAIClass_Response>

@@ -1,12 +1,14 @@
 // What the typed methods of responses and conversations add to the REST client's interface:
-// the callback that receives the text of a streamed answer piece by piece, and the error of a
-// response that failed while it streamed.
+// the callback that receives the text of a streamed answer piece by piece, the stream object
+// with typed events (ozkHTTP_API_OpenAI_ResponsesStream.h), and the error of a response that
+// failed while it streamed.
 #pragma once
 
 #include <functional>
 #include <string>
 
 #include "base/ozkException.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesStream.h"
 
 // One piece of the answer's text (decoded), as it arrives.
 using TozkOpenAITextDeltaEvent = std::function<void(const std::u16string& aDelta)>;

@@ -2,11 +2,12 @@
 """Extracts the request schemas of "/responses" and "/conversations" (or, with --chat, of
 "/chat/completions") from the service's API description, with every schema they reach, into the
 compact fixture that the object-model tests validate request bodies against. Descriptions and
-examples are dropped; the rest is kept as is.
+examples are dropped (the keywords, not members of those names); the rest is kept as is.
 
-Usage: extract_request_schemas.py openapi-subset.json > responses_request_schemas.json
+Usage: extract_request_schemas.py openapi.yaml > responses_request_schemas.json
        extract_request_schemas.py --chat openapi-subset.json > chat_request_schemas.json
        extract_request_schemas.py --families openapi-subset.json > families_request_schemas.json
+(the description is read as YAML or as JSON, by its file name)
 
 With --families the roots are the request bodies of the families beside the catalogue (uploads,
 batches, fine-tuning jobs, speech, vector-store search and files, embeddings, images and the
@@ -26,10 +27,6 @@ def strip(node):
         # function tool): they stay.
         if isinstance(node.get("properties"), dict):
             out["properties"] = {k: strip(v) for k, v in node["properties"].items()}
-        # The catalogue of third-party connectors of MCP tools is left out (this client writes
-        # no MCP tools): any connector id is then accepted.
-        if "connector_id" in out.get("properties", {}):
-            out["properties"]["connector_id"] = {"type": "string"}
         return out
     if isinstance(node, list):
         return [strip(v) for v in node]
@@ -42,9 +39,17 @@ FAMILY_ROOTS = ("CreateUploadRequest", "CompleteUploadRequest", "CreateBatchRequ
                 "CreateEmbeddingRequest", "CreateImageRequest", "CreateTranscriptionRequest")
 
 
+def load(path):
+    with open(path, encoding="utf-8") as source:
+        if path.endswith((".yaml", ".yml")):
+            import yaml
+            return yaml.safe_load(source)
+        return json.load(source)
+
+
 def main():
     mode = sys.argv[1] if sys.argv[1] in ("--chat", "--families") else ""
-    api = json.load(open(sys.argv[-1]))
+    api = load(sys.argv[-1])
     schemas = api["components"]["schemas"]
     if mode == "--families":
         roots = {name: schemas[name] for name in FAMILY_ROOTS}
@@ -78,8 +83,9 @@ def main():
     for name, schema in roots.items():
         out[name] = strip(schema)
         reach(schema)
+    # YAML reads unquoted dates as dates: written back as their text.
     json.dump({"components": {"schemas": dict(sorted(out.items()))}}, sys.stdout,
-              separators=(",", ":"), sort_keys=False)
+              separators=(",", ":"), sort_keys=False, default=str)
     sys.stdout.write("\n")
 
 

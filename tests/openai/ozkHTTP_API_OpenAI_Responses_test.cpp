@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "openai/ozkHTTP_API_OpenAI_ResponsesEvents.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesItems.h"
+#include "openai/ozkHTTP_API_OpenAI_ResponsesTools.h"
 #include "ozkHTTP_API_OpenAI_SchemaCheck.h"
 #include "ozkHTTP_API_OpenAI_TestUtil.h"
 
@@ -136,10 +139,13 @@ TEST(OpenAIResponses, ResponseIsReadCompletely) {
     auto* lFixed = dynamic_cast<TozkOpenAIClass_ResponseTool_CodeInterpreter*>(r.Tools()[2].get());
     ASSERT_NE(lFixed, nullptr);
     EXPECT_EQ(lFixed->ContainerId(), u"cntr_fixed");
-    EXPECT_EQ(r.Tools()[3], nullptr);
+    // No tool, item, part or annotation is dropped: each has its class or is kept whole.
+    auto* lWeb = dynamic_cast<TozkOpenAIClass_ResponseTool_WebSearch*>(r.Tools()[3].get());
+    ASSERT_NE(lWeb, nullptr);
+    EXPECT_EQ(lWeb->_Type(), u"web_search");
 
     ASSERT_EQ(r.Output().size(), 4u);
-    EXPECT_EQ(r.Output()[0], nullptr);
+    EXPECT_NE(dynamic_cast<TozkOpenAIClass_ResponseItem_Reasoning*>(r.Output()[0].get()), nullptr);
     auto* lCall = dynamic_cast<TozkOpenAIClass_ResponseItem_FileSearchCall*>(r.Output()[1].get());
     ASSERT_NE(lCall, nullptr);
     EXPECT_EQ(lCall->Id(), u"fs_1");
@@ -174,14 +180,20 @@ TEST(OpenAIResponses, ResponseIsReadCompletely) {
     ASSERT_NE(lUrl, nullptr);
     EXPECT_EQ(lUrl->Url(), u"https://example.invalid/a");
     EXPECT_EQ(lUrl->EndIndex(), 5);
-    EXPECT_EQ(lText.Annotations()[2], nullptr);
+    ASSERT_NE(lText.Annotations()[2], nullptr);
+    EXPECT_EQ(lText.Annotations()[2]->_Type(), u"container_file_citation");
+    EXPECT_EQ(lText.Annotations()[2]->AsString(),
+              uR"({"type":"container_file_citation","container_id":"c","file_id":"f"})");
     auto* lPath =
         dynamic_cast<TozkOpenAIClass_ResponseAnnotation_FilePath*>(lText.Annotations()[3].get());
     ASSERT_NE(lPath, nullptr);
     EXPECT_EQ(lPath->FileId(), u"file-out");
     EXPECT_EQ(lMessage->Content()[1]->_Type(), u"refusal");
     EXPECT_EQ(lMessage->Content()[1]->Text(), u"Not that part.");
-    EXPECT_EQ(lMessage->Content()[2], nullptr);
+    auto* lImage =
+        dynamic_cast<TozkOpenAIClass_ResponseContent_Image*>(lMessage->Content()[2].get());
+    ASSERT_NE(lImage, nullptr);
+    EXPECT_EQ(lImage->ImageUrl(), u"x");
     // The message's text leaves the refusal out; the answer takes only output text.
     EXPECT_EQ(lMessage->Text(), u"Set \"Host\" first \u2014 see the manual. Done.");
     EXPECT_EQ(r.OutputText(), u"Set \"Host\" first \u2014 see the manual. Done.");
@@ -290,7 +302,9 @@ TEST(OpenAIResponses, ItemsPartsAndAnnotationsWriteWhatTheServiceRequires) {
   ASSERT_NE(lShortMessage, nullptr);
   EXPECT_EQ(lShortMessage->ContentText(), u"hi");
   EXPECT_EQ(lShortMessage->Text(), u"hi");
-  EXPECT_EQ(TozkOpenAIClass_ResponseItem::CreateFromText(uR"({"type":"reasoning"})"), nullptr);
+  EXPECT_NE(dynamic_cast<TozkOpenAIClass_ResponseItem_Reasoning*>(
+                TozkOpenAIClass_ResponseItem::CreateFromText(uR"({"type":"reasoning"})").get()),
+            nullptr);
   EXPECT_EQ(TozkOpenAIClass_ResponseItem::CreateFromText(u"[1]"), nullptr);
 }
 
@@ -367,7 +381,8 @@ TEST(OpenAIConversations, ConversationObjectsRequestsAndItemLists) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->Id(), u"msg_a");
     EXPECT_EQ(a->Text(), u"Hello!");
-    EXPECT_EQ(l.Items()[1], nullptr);
+    EXPECT_NE(dynamic_cast<TozkOpenAIClass_ResponseItem_FunctionCall*>(l.Items()[1].get()),
+              nullptr);
     auto* b = dynamic_cast<TozkOpenAIClass_ResponseItem_Message*>(l.Items()[2].get());
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Role(), u"assistant");
@@ -384,8 +399,8 @@ TEST(OpenAIConversations, ConversationObjectsRequestsAndItemLists) {
 }
 
 // An item whose "type" is not text is of no known kind, whichever route reads it: the copy
-// route used to decode the text of an object "type" and raised on an escape inside it, where
-// the text route gave no item (or a message, when the item has a role).
+// route used to decode the text of an object "type" and raised on an escape inside it. Such an
+// item is kept whole, with an empty type (or read as a message, when it has a role).
 TEST(OpenAIConversations, ItemWhoseTypeIsNotTextReadsTheSameOnBothRoutes) {
   const std::u16string kItems =
       uR"({"object":"list","data":[{"type":{"a":"\uZZZZ"}},{"type":{"b":1},"role":"user"},)"
@@ -394,10 +409,12 @@ TEST(OpenAIConversations, ItemWhoseTypeIsNotTextReadsTheSameOnBothRoutes) {
   ForBothRoutes([&] {
     TozkOpenAIClass_Response_List_Items l(kItems);
     ASSERT_EQ(l.Items().size(), 5u);
-    EXPECT_EQ(l.Items()[0], nullptr);
+    for (size_t i : {0u, 2u, 3u}) {
+      ASSERT_NE(l.Items()[i], nullptr);
+      EXPECT_EQ(l.Items()[i]->_Type(), u"");
+    }
+    EXPECT_EQ(l.Items()[0]->AsString(), uR"({"type":{"a":"\uZZZZ"}})");
     EXPECT_NE(dynamic_cast<TozkOpenAIClass_ResponseItem_Message*>(l.Items()[1].get()), nullptr);
-    EXPECT_EQ(l.Items()[2], nullptr);
-    EXPECT_EQ(l.Items()[3], nullptr);
     auto* lMessage = dynamic_cast<TozkOpenAIClass_ResponseItem_Message*>(l.Items()[4].get());
     ASSERT_NE(lMessage, nullptr);
     EXPECT_EQ(lMessage->Text(), u"hi");
