@@ -382,12 +382,14 @@ TEST(RunStream, EachEndingIsReportedAndKeepsWhatCame) {
 
 // A server that sends some events and falls silent: before the run settled that is a break
 // that keeps what came; after it, only "done" is missing and the run comes back; a Cancel from a
-// callback stays a cancel.
+// callback stays a cancel, and the stream's deadline ends it even while reads wait without
+// limit.
 TEST(RunStream, SilenceAndCancel) {
   struct TCase {
     const char* Name;
     std::string Events;
     bool Cancel;
+    int RequestTimeout; // the stream's deadline; 0: none
     const char* Outcome;
   };
   const std::string lDelta =
@@ -397,11 +399,12 @@ TEST(RunStream, SilenceAndCancel) {
           .Add("thread.message.delta", Delta("msg_1", "[" + Text(0, "Hal") + "]"))
           .Text;
   const TCase kCases[] = {
-      {"silent before the run settled", lDelta, false, "timeout"},
+      {"silent before the run settled", lDelta, false, 0, "timeout"},
       {"silent after the run settled",
-       lDelta + TScript().Add("thread.run.completed", RunJSON("completed")).Text, false,
+       lDelta + TScript().Add("thread.run.completed", RunJSON("completed")).Text, false, 0,
        "completed"},
-      {"cancel from a callback", lDelta, true, "cancelled"},
+      {"cancel from a callback", lDelta, true, 0, "cancelled"},
+      {"past the stream's deadline", lDelta, false, 300, "deadline"},
   };
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
@@ -413,7 +416,8 @@ TEST(RunStream, SilenceAndCancel) {
         5000));
     TozkHTTP_API_OpenAI lClient;
     Point(lClient, u"http://127.0.0.1:" + IntToStr(lServer.Port()));
-    lClient.OpenAIOptions().HttpOptions().SetReadTimeout(300);
+    lClient.OpenAIOptions().HttpOptions().SetReadTimeout(c.RequestTimeout > 0 ? 0 : 300);
+    lClient.OpenAIOptions().HttpOptions().SetRequestTimeout(c.RequestTimeout);
     TozkOpenAIRunStream lStream;
     lStream.OnTextDelta = [&](const std::u16string&, const auto&) {
       if (c.Cancel) lClient.Cancel();
@@ -427,6 +431,8 @@ TEST(RunStream, SilenceAndCancel) {
       lOutcome = "timeout";
     } catch (const EIdRequestCancelled&) {
       lOutcome = "cancelled";
+    } catch (const EIdRequestDeadline&) {
+      lOutcome = "deadline";
     }
     EXPECT_EQ(lOutcome, c.Outcome);
     ASSERT_EQ(lStream.Messages().size(), 1u);
