@@ -136,7 +136,8 @@ bool TozkOpenAIRunStream::Take(const std::u16string& aEvent, const std::u16strin
 TozkOpenAIRunStreamAction TozkOpenAIRunStream::Deliver(TEvent& aEvent,
                                                        const std::u16string& aPreviousStatus) {
   if (OnEvent && OnEvent(aEvent) == oraStop) return oraStop;
-  if (OnRunStatus && aEvent.Run() && FRun && FRun->Status() != aPreviousStatus &&
+  const bool lRunEvent = aEvent.Kind() >= oarkRunCreated && aEvent.Kind() <= oarkRunExpired;
+  if (OnRunStatus && lRunEvent && FRun && FRun->Status() != aPreviousStatus &&
       OnRunStatus(*FRun) == oraStop)
     return oraStop;
   if (OnTextDelta && aEvent.MessageDelta())

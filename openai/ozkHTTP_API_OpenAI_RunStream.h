@@ -37,8 +37,8 @@ enum TozkOpenAIRunStreamEnd : uint8_t {
   oreStopped  // a callback said oraStop
 };
 
-// Every event, typed. The callback may take the event's object: the stream has assembled what
-// it needs from the event before.
+// Every event, typed. The callback may take the event's object (the stream has assembled what
+// it needs from the event before); OnTextDelta then gets none of that event's pieces.
 using TozkOpenAIRunEventHandler =
     std::function<TozkOpenAIRunStreamAction(TozkOpenAIClass_RunStreamEvent& aEvent)>;
 // One piece of a message's text (decoded) and the event that brought it (its MessageDelta names
