@@ -260,6 +260,23 @@ TEST(RunStream, EveryEventReachesTheCallbacksTypedAndBuildsTheRun) {
   EXPECT_EQ(lStream.FindMessage(u"msg_unannounced"), nullptr);
 }
 
+TEST(RunStream, RunStatusIsReportedWhenTheEventsRunIsTaken) {
+  TozkOpenAIRunStream lStream;
+  std::u16string lStatuses;
+  lStream.OnEvent = [](TozkOpenAIClass_RunStreamEvent& e) {
+    e.TakeRun();
+    return oraContinue;
+  };
+  lStream.OnRunStatus = [&](const TozkOpenAIClass_Run& aRun) {
+    lStatuses += aRun.Status() + u" ";
+    return oraContinue;
+  };
+  for (const char* lStatus : {"queued", "in_progress", "completed"})
+    lStream.Take(u"thread.run." + UTF8ToUTF16(lStatus), UTF8ToUTF16(RunJSON(lStatus)));
+  // Broke when the callback looked for the event's run instead of the event's kind.
+  EXPECT_EQ(lStatuses, u"queued in_progress completed ");
+}
+
 // The same events handed to the reader in two pieces split at every byte, and one byte at a
 // time, assemble the same run, steps and messages as the whole stream.
 TEST(RunStream, EventsSplitAnywhereAssembleTheSame) {
