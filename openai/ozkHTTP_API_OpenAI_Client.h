@@ -18,6 +18,7 @@
 #include "openai/ozkHTTP_API_OpenAI_FamiliesClient.h"
 #include "openai/ozkHTTP_API_OpenAI_Model.h"
 #include "openai/ozkHTTP_API_OpenAI_ResponsesClient.h"
+#include "openai/ozkHTTP_API_OpenAI_RunClient.h"
 
 class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
  public:
@@ -243,6 +244,30 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
                              const TozkOpenAIChatChunkEvent& aOnChunk = nullptr,
                              const TozkOpenAIChatContentEvent& aOnContent = nullptr);
 
+  // Streamed runs (implemented in ozkHTTP_API_OpenAI_RunClient.cpp). Each sends its request
+  // with "stream": true whatever the request's Stream() says (the request is left as it was),
+  // with the headers of the other run methods, and reads the events into aStream, which hands
+  // each to its callbacks and assembles the run, its steps and its messages. The run returned
+  // is the one of the last run event (taken from aStream): completed, incomplete, failed,
+  // cancelled, expired or requires_action (read its tool calls with
+  // TozkOpenAIClass_RunRequiredAction::Of and answer them with SubmitToolOutputsToRunStream on
+  // the same stream object), or as far as it came when a callback stopped the stream. An
+  // "error" event raises EozkOpenAIRunStreamError; a stream that ends before "done" and before
+  // a run event that ends the run raises EIdSSEError (EIdReadTimeout when the server falls
+  // silent), and aStream keeps what arrived. Cancel and the stream's deadline raise their
+  // errors; failures before the answer began are those of every request, retried by the same
+  // rules. With OnHTTPAPIException set, a failure goes there and an empty run is returned.
+  std::unique_ptr<TozkOpenAIClass_Run> CreateRunStream(const std::u16string& aThreadId,
+                                                       TozkOpenAIClass_Request_Run& aRequest,
+                                                       TozkOpenAIRunStream& aStream);
+  std::unique_ptr<TozkOpenAIClass_Run>
+  CreateThreadAndRunStream(TozkOpenAIClass_Request_ThreadAndRun& aRequest,
+                           TozkOpenAIRunStream& aStream);
+  std::unique_ptr<TozkOpenAIClass_Run>
+  SubmitToolOutputsToRunStream(const std::u16string& aThreadId, const std::u16string& aRunId,
+                               TozkOpenAIClass_Request_SubmitToolOutputs& aOutputs,
+                               TozkOpenAIRunStream& aStream);
+
   // --- The families beside the catalogue -------------------------------------------------
   // Implemented one family per file (ozkHTTP_API_OpenAI_Client_<Family>.cpp). Ids in paths are
   // percent-encoded; the lists page with "after" and "limit" only, where an empty cursor and a
@@ -353,6 +378,10 @@ class TozkHTTP_API_OpenAI : public TozkHTTP_API_OpenAI_Base_Methods_Basic {
   // rules of every request; false when OnHTTPAPIException took a failure.
   bool DoResponseEvents(const std::u16string& aURL, const std::u16string* aBody,
                         TozkOpenAIResponseStream& aStream);
+  // The events of a POST of aBody to the run path aPath into aStream, and the run they give.
+  std::unique_ptr<TozkOpenAIClass_Run> DoRunStream(const std::u16string& aPath,
+                                                   const std::u16string& aBody,
+                                                   TozkOpenAIRunStream& aStream);
   // What StreamResponse and ResumeResponseStream give once the events are read.
   std::unique_ptr<TozkOpenAIClass_Response> FinishResponseStream(bool aRead,
                                                                  TozkOpenAIResponseStream& aStream);

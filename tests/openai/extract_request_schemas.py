@@ -7,11 +7,13 @@ examples are dropped (the keywords, not members of those names); the rest is kep
 Usage: extract_request_schemas.py openapi.yaml > responses_request_schemas.json
        extract_request_schemas.py --chat openapi-subset.json > chat_request_schemas.json
        extract_request_schemas.py --families openapi-subset.json > families_request_schemas.json
+       extract_request_schemas.py --assistants openapi.yaml > assistants_request_schemas.json
 (the description is read as YAML or as JSON, by its file name)
 
 With --families the roots are the request bodies of the families beside the catalogue (uploads,
 batches, fine-tuning jobs, speech, vector-store search and files, embeddings, images and the
-transcription form) instead.
+transcription form) instead; with --assistants the bodies that start and continue a run
+(create a run, create a thread and run it, submit tool outputs).
 """
 import json
 import sys
@@ -33,6 +35,7 @@ def strip(node):
     return node
 
 
+ASSISTANTS_ROOTS = ("CreateRunRequest", "CreateThreadAndRunRequest", "SubmitToolOutputsRunRequest")
 FAMILY_ROOTS = ("CreateUploadRequest", "CompleteUploadRequest", "CreateBatchRequest",
                 "CreateFineTuningJobRequest", "CreateSpeechRequest", "VectorStoreSearchRequest",
                 "CreateVectorStoreFileRequest", "UpdateVectorStoreFileAttributesRequest",
@@ -48,11 +51,13 @@ def load(path):
 
 
 def main():
-    mode = sys.argv[1] if sys.argv[1] in ("--chat", "--families") else ""
+    mode = sys.argv[1] if sys.argv[1] in ("--chat", "--families", "--assistants") else ""
     api = load(sys.argv[-1])
     schemas = api["components"]["schemas"]
     if mode == "--families":
         roots = {name: schemas[name] for name in FAMILY_ROOTS}
+    elif mode == "--assistants":
+        roots = {name: schemas[name] for name in ASSISTANTS_ROOTS}
     elif mode == "--chat":
         roots = {"CreateChatCompletionRequest": schemas["CreateChatCompletionRequest"]}
     else:
