@@ -49,8 +49,10 @@ TEST_F(SettingsTest, FirstRunWritesBothSectionsAndAllTenKeysPrivately) {
   EXPECT_EQ(view.Memos[amAssistantInstructions].Text(), MathInstructions); // preset 0 applied
   EXPECT_FALSE(FController->Assistant().HasOpenAI()); // no key: no client, no request
   Save();
+  // A new user starts on Responses, and the file says so.
   EXPECT_EQ(IniText(), "[OPENAI]\n"
                        "API_KEY=\n"
+                       "API=1\n"
                        "\n"
                        "[ASSISTANT]\n"
                        "ID=\n"
