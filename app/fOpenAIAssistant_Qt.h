@@ -48,7 +48,7 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   // within the wait, which the program does not outwait).
   bool WorkerRunning() const;
   // Milliseconds that closing waits for a running action's worker once it was abandoned.
-  static constexpr int CloseWait = 2000;
+  static constexpr int CloseWait = 1000;
   // The client area's size as the window opens, and the move that centres it on its screen.
   static constexpr int ClientWidth = 959;
   static constexpr int ClientHeight = 697;

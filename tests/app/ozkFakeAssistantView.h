@@ -108,6 +108,17 @@ class TFakeAssistantView : public IOpenAIAssistantView {
   bool WaitIdle(int aTimeoutMs = 10000) {
     return PumpUntil([this] { return FPending == 0; }, aTimeoutMs);
   }
+  // The tasks waiting for the window's thread.
+  size_t Queued() {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FQueue.size();
+  }
+  // Waits, without running the queue, until it holds aCount tasks; false after aTimeoutMs.
+  bool WaitQueued(size_t aCount, int aTimeoutMs = 10000) {
+    std::unique_lock<std::mutex> lock(FLock);
+    return FChanged.wait_for(lock, std::chrono::milliseconds(aTimeoutMs),
+                             [&] { return FQueue.size() >= aCount; });
+  }
   // Off-thread view calls so far.
   int OffThreadCalls() const { return FOffThreadCalls.load(); }
 
@@ -117,6 +128,10 @@ class TFakeAssistantView : public IOpenAIAssistantView {
     for (const auto& e : Log) r += e + u"\r\n";
     if (LogEntryOpen) r.resize(r.size() - 2);
     return r;
+  }
+  bool StatusHas(const std::u16string& aPart) const {
+    return std::any_of(Statuses.begin(), Statuses.end(),
+                       [&](const std::u16string& e) { return e.find(aPart) != e.npos; });
   }
   bool LogHas(const std::u16string& aPart) const {
     return std::any_of(Log.begin(), Log.end(),
