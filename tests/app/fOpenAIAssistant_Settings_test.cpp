@@ -136,8 +136,8 @@ TEST_F(SettingsTest, SlidersReadAndWriteDecimals) {
   } reads[] = {
       {"TEMPERATURE=0.7\nTOPP=.25\n", 0.7, 0.25},
       {"TEMPERATURE= 1.35 \nTOPP=0.555\n", 1.35, 0.56}, // the slider's step rounds
-      {"TEMPERATURE=2.5\nTOPP=-0.1\n", 2, 0},          // clamped
-      {"TEMPERATURE=1e0\nTOPP=0,5\n", 1, 1},           // no exponents, no commas
+      {"TEMPERATURE=2.5\nTOPP=-0.1\n", 2, 0},           // clamped
+      {"TEMPERATURE=1e0\nTOPP=0,5\n", 1, 1},            // no exponents, no commas
       {"TEMPERATURE=.\nTOPP=0.5x\n", 1, 1},
       {"TEMPERATURE=0x2\nTOPP=0\n", 2, 0}, // the integer rule first
   };
@@ -172,14 +172,15 @@ TEST(SettingsDecimal, TextAndValue) {
   const struct {
     double value;
     const char16_t* text;
-  } texts[] = {{0, u"0"}, {1, u"1"}, {0.5, u"0.5"}, {0.05, u"0.05"}, {1.999, u"2"}, {-0.25, u"-0.25"}};
+  } texts[] = {{0, u"0"},       {1, u"1"},     {0.5, u"0.5"},
+               {0.05, u"0.05"}, {1.999, u"2"}, {-0.25, u"-0.25"}};
   for (const auto& t : texts) EXPECT_EQ(SettingsDecimalText(t.value), t.text) << t.value;
   const struct {
     const char16_t* text;
     double value; // -9: the default
-  } values[] = {{u"0.7", 0.7},  {u".5", 0.5},   {u"5.", 5},   {u"+0.5", 0.5}, {u"-0.25", -0.25},
-                {u" 1.5 ", 1.5}, {u"1", -9},     {u"", -9},    {u"-", -9},     {u"1.2.3", -9},
-                {u"1e-1", -9},  {u"0,5", -9},   {u"inf", -9}, {u"nan.", -9},  {u"--1.0", -9}};
+  } values[] = {{u"0.7", 0.7},   {u".5", 0.5}, {u"5.", 5},   {u"+0.5", 0.5}, {u"-0.25", -0.25},
+                {u" 1.5 ", 1.5}, {u"1", -9},   {u"", -9},    {u"-", -9},     {u"1.2.3", -9},
+                {u"1e-1", -9},   {u"0,5", -9}, {u"inf", -9}, {u"nan.", -9},  {u"--1.0", -9}};
   for (const auto& v : values)
     EXPECT_DOUBLE_EQ(SettingsDecimalValue(v.text, -9), v.value) << UTF16ToUTF8(v.text);
 }
