@@ -212,7 +212,7 @@ void TFRMOpenAIAssistant::PostStatus(const std::u16string& aText) {
   });
 }
 
-void TFRMOpenAIAssistant::ShowActionError(std::exception_ptr aError, bool aDescribed,
+void TFRMOpenAIAssistant::ShowActionError(const std::exception_ptr& aError, bool aDescribed,
                                           const std::u16string& aPrefix) {
   std::u16string lText;
   try {
@@ -346,7 +346,7 @@ void TFRMOpenAIAssistant::SetupAssistant(bool aStartUp) {
         if (assistant) c.CreateThread();
         ListFiles(c, storeName, *files);
       },
-      [this, aStartUp, created, couldSearch, fileSearch, files](std::exception_ptr aError,
+      [this, aStartUp, created, couldSearch, fileSearch, files](const std::exception_ptr& aError,
                                                                 bool aStopped) {
         // What the set-up got: a call that failed kept the component's previous objects.
         TakeComponentObjects();
@@ -421,7 +421,7 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
                                     WithCRLF(answer.Text + u"\n" + answer.Footnotes()));
         }
       },
-      [this, text, result](std::exception_ptr aError, bool aStopped) {
+      [this, text, result](const std::exception_ptr& aError, bool aStopped) {
         // A stream cut off or stopped: the pieces that arrived stay in the log.
         EndStreamedAnswer();
         if (aStopped) {
@@ -475,7 +475,7 @@ void TFRMOpenAIAssistant::btnVectorStoreUploadFileClick() {
         // Every upload starts a new conversation.
         c.CreateThread();
       },
-      [this, shown, files](std::exception_ptr aError, bool aStopped) {
+      [this, shown, files](const std::exception_ptr& aError, bool aStopped) {
         TakeComponentObjects();
         if (files->Listed) {
           FView.ClearVectorStoreFiles();
@@ -495,7 +495,7 @@ void TFRMOpenAIAssistant::NewConversation() {
   if (!FAssistant) throw Exception(u"Create First an Assistant!!!");
   StartAction(
       u"Opening a new conversation\u2026", [this] { FAssistantComponent->CreateThread(); },
-      [this](std::exception_ptr aError, bool aStopped) {
+      [this](const std::exception_ptr& aError, bool aStopped) {
         TakeComponentObjects();
         if (aStopped) {
           AddLog(u"#stopped: no new conversation was opened");

@@ -84,7 +84,7 @@ class TFRMOpenAIAssistant {
  private:
   // What an action does when it has ended, on the window's thread: aError is what its work
   // raised (null when nothing), aStopped whether Stop or closing ended it.
-  using TActionDone = std::function<void(std::exception_ptr aError, bool aStopped)>;
+  using TActionDone = std::function<void(const std::exception_ptr& aError, bool aStopped)>;
 
   // The API that the view's choice names.
   TozkAI_OpenAI_API SelectedAPI() const;
@@ -98,7 +98,7 @@ class TFRMOpenAIAssistant {
   void PostStatus(const std::u16string& aText);
   // Shows the error aError of an action: the error box and the status line. aDescribed: in the
   // plain words of CurrentErrorText(true); aPrefix goes before it in the box.
-  void ShowActionError(std::exception_ptr aError, bool aDescribed = false,
+  void ShowActionError(const std::exception_ptr& aError, bool aDescribed = false,
                        const std::u16string& aPrefix = std::u16string());
   // Takes the component's current assistant and thread (after an action, or a change of API).
   void TakeComponentObjects();
