@@ -17,12 +17,18 @@ TozkHTTP_API_OpenAI* TozkAI_OpenAI_Base::GetOpenAI() {
   if (!FOpenAI) {
     std::unique_ptr<TozkHTTP_API_OpenAI> lClient = DoCreateOpenAI();
     if (OnCreateOpenAI) OnCreateOpenAI(*lClient);
+    const std::lock_guard<std::mutex> lLock(FOpenAILock);
     FOpenAI = std::move(lClient);
   }
   FOpenAI->SetOpenAIOptions(*FOpenAIOptions);
   if (FOpenAIOptions->Provider() == oapvOpenAI)
     FOpenAI->OpenAIOptions().SetBaseURL(OriginOfBaseURL(FOpenAIOptions->BaseURL()));
   return FOpenAI.get();
+}
+
+void TozkAI_OpenAI_Base::CancelRequest() {
+  const std::lock_guard<std::mutex> lLock(FOpenAILock);
+  if (FOpenAI) FOpenAI->Cancel();
 }
 
 std::u16string OriginOfBaseURL(const std::u16string& aBaseURL) {

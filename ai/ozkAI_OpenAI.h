@@ -4,10 +4,13 @@
 // Ownership: the component owns its options object and its client; the client has no owner of
 // its own and lives until the component is destroyed. References handed out by OpenAIOptions()
 // stay valid for the component's life.
+//
+// Threads: one thread at a time uses the component; CancelRequest may come from any other.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "base/ozkBase_Classes.h"
 #include "openai/ozkHTTP_API_OpenAI.h"
@@ -25,6 +28,9 @@ class TozkAI_OpenAI_Base : public TozkComponent_Base {
 
   // Whether the client exists yet (it does not until the first operation).
   bool HasOpenAI() const { return FOpenAI != nullptr; }
+  // Ends the client's request in flight at once (the road's Cancel); callable from any thread.
+  // A request that starts later is not affected.
+  void CancelRequest();
 
   // Called once, right after the client is created, before its first request: the place to
   // set what the client options do not carry (the executor's TLS trust store, its error event).
@@ -41,6 +47,8 @@ class TozkAI_OpenAI_Base : public TozkComponent_Base {
 
  private:
   std::unique_ptr<TozkHTTPOpenAI_Options> FOpenAIOptions;
+  // Guards FOpenAI's creation against a CancelRequest from another thread.
+  mutable std::mutex FOpenAILock;
   std::unique_ptr<TozkHTTP_API_OpenAI> FOpenAI;
 };
 

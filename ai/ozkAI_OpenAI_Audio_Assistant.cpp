@@ -3,6 +3,7 @@
 // uploads, answers as the user reads them).
 #include "ai/ozkAI_OpenAI_Audio_Assistant.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 #include "base/ozkTime.h"
+#include "net/ozkIdGlobal.h"
 #include "openai/ozkHTTP_API_OpenAI_Errors.h"
 
 std::u16string EscapePlainMember(const std::u16string& aText) {
@@ -132,16 +134,63 @@ TozkAI_OpenAI_Assistant::CreateRun(const std::u16string& aThreadId) {
 std::unique_ptr<TozkOpenAIClass_Run>
 TozkAI_OpenAI_Assistant::CreateRunAndWait(const std::u16string& aThreadId, int32_t aTimeout) {
   const std::u16string lAssistantId = CurrentAssistantId(u"CreateRunAndWait");
-  FCancel.Reset();
   TozkAI_OpenAI_RunContext lContext;
   if (Capabilities().Streaming) lContext.OnTextDelta = OnTextDelta;
+  lContext.OnStatus = OnRunStatus;
   lContext.Cancel = &FCancel;
   // A negative time-out compares as a very large number: the wait ends when the status changes.
   return FBackend->RunAndWait(aThreadId, lAssistantId, static_cast<uint32_t>(aTimeout), lContext);
 }
 
 void TozkAI_OpenAI_Assistant::DoPollPause(uint32_t aMilliseconds) {
-  SleepMilliseconds(aMilliseconds);
+  FCancel.Wait(aMilliseconds);
+}
+
+std::unique_ptr<TozkHTTP_API_OpenAI> TozkAI_OpenAI_Assistant::DoCreateOpenAI() {
+  return std::make_unique<TozkAI_OpenAI_CancellableClient>(FCancel);
+}
+
+void TozkAI_OpenAI_Assistant::Cancel() {
+  // The flag first: a request armed after it sees the flag, one armed before it the road's
+  // cancel. The requests that stop a run on the service are left to their own short bound.
+  FCancel.Cancel();
+  if (!FCancel.StoppingOnService()) CancelRequest();
+}
+
+void TozkAI_OpenAI_Assistant::Abandon() {
+  FCancel.Abandon();
+  CancelRequest();
+}
+
+void TozkAI_OpenAI_Assistant::StopOnService(const std::function<void()>& aStop) {
+  if (FCancel.Abandoned()) return;
+  TozkHTTPOpenAIHttp_Options& lHttp = OpenAIOptions().HttpOptions();
+  TozkHTTPOpenAIRetry_Options& lRetry = OpenAIOptions().RetryOptions();
+  const int lRequestTimeout = lHttp.RequestTimeout();
+  const int lConnectTimeout = lHttp.ConnectTimeout();
+  const int lRetries = lRetry.Retries();
+  const int lBound = std::max(1, FServiceStopTimeout);
+  // Each request gets the whole bound as its deadline; the reads after the cancel stop once
+  // the bound has passed.
+  lHttp.SetRequestTimeout(lBound);
+  lHttp.SetConnectTimeout(lBound);
+  lRetry.SetRetries(0);
+  FServiceStopEnd = MonotonicMilliseconds() + static_cast<uint64_t>(lBound);
+  FCancel.SetStoppingOnService(true);
+  try {
+    aStop();
+  } catch (...) {
+    // Best effort: the run may have ended meanwhile, the service may not answer; the cancel
+    // stands in any case.
+  }
+  FCancel.SetStoppingOnService(false);
+  lHttp.SetRequestTimeout(lRequestTimeout);
+  lHttp.SetConnectTimeout(lConnectTimeout);
+  lRetry.SetRetries(lRetries);
+}
+
+bool TozkAI_OpenAI_Assistant::ServiceStopExpired() const {
+  return FCancel.Abandoned() || MonotonicMilliseconds() >= FServiceStopEnd;
 }
 
 namespace {

@@ -25,10 +25,16 @@
 // the component's destruction). Every other operation returns a new object that the caller owns.
 // A call that fails keeps the previous FAssistant and FThread.
 //
-// Threads: one thread at a time calls the operations; CancelRun may be called from any thread.
+// Threads: one thread at a time calls the operations (a window runs them on a worker thread, one
+// action at a time). Cancel and Abandon may be called from any other thread at any moment: the
+// request in flight ends at once, every later request of the action fails the same way
+// (EIdRequestCancelled) until ResetCancel, and a run that the service keeps going on its own is
+// stopped there too where Capabilities().ServiceCancel says so. OnTextDelta and OnRunStatus are
+// called on the operations' thread.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -194,6 +200,10 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   // A stream cut off before its end raises from CreateRun after the pieces that arrived were
   // handed over; nothing of such an answer is kept as an answer.
   TozkOpenAITextDeltaEvent OnTextDelta;
+  // Where CreateRunAndWait reports the status of a run that it waits for ("queued",
+  // "in_progress"), after each read, on the caller's thread; not called where the answer comes
+  // with the one request.
+  std::function<void(const std::u16string& aStatus)> OnRunStatus;
 
   // The vector store that file search reads, by name; GetVectorStoreFiles and
   // UploadVectorStoreFile set it to the name they are given. Empty: no file search.
@@ -232,12 +242,30 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   // grows to about a second, never past the time-out. The run returned at the time limit may
   // still be queued or in progress. With Responses and Chat Completions the answer comes with
   // the one request (bounded by the client's read time-out): nothing is polled and aTimeout is
-  // not used. A CancelRun meanwhile ends the wait (on a service that can, the run is cancelled
-  // there too) and the run is returned as it then stands.
+  // not used. A Cancel meanwhile ends the wait (on a service that can, the run is cancelled
+  // there too, and read until it has stopped) and the run is returned as it then stands; a
+  // cancel that ended a request raises the request's EIdRequestCancelled, after the run was
+  // stopped on the service.
   std::unique_ptr<TozkOpenAIClass_Run> CreateRunAndWait(const std::u16string& aThreadId,
                                                         int32_t aTimeout);
-  // Asks the run that CreateRunAndWait is waiting for to stop; callable from any thread.
-  void CancelRun() { FCancel.Cancel(); }
+
+  // Stops the operation in progress, from any thread: its request in flight ends at once (the
+  // connection is closed), a pause of the run wait ends, and every later request fails with
+  // EIdRequestCancelled until ResetCancel. A run of a service that can stop runs is stopped
+  // there too, by requests bounded by ServiceStopTimeout in all.
+  void Cancel();
+  // The same, and the requests that stop the run on the service end at once as well (the
+  // program is closing).
+  void Abandon();
+  // Lets requests go again: the caller's, before its next action.
+  void ResetCancel() { FCancel.Reset(); }
+  bool Cancelled() const { return FCancel.Cancelled(); }
+  // The former name of Cancel.
+  void CancelRun() { Cancel(); }
+  // Milliseconds that stopping a cancelled run on the service may take in all (its cancel
+  // request and the reads until it has stopped); 3000 unless changed.
+  int ServiceStopTimeout() const { return FServiceStopTimeout; }
+  void SetServiceStopTimeout(int aValue) { FServiceStopTimeout = aValue; }
   std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
                                               const std::u16string& aRunId);
   // The thread's messages, filtered to aRunId when it is not empty. With the Responses and
@@ -284,8 +312,10 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   virtual std::unique_ptr<TozkOpenAIClass_VectorStore>
   DoFindVectorStore(const std::u16string& aVectorStoreName);
   // The pause between two status polls of CreateRunAndWait; tests replace it to record the
-  // pauses instead of sleeping.
+  // pauses instead of sleeping. The component's own ends early on a cancel.
   virtual void DoPollPause(uint32_t aMilliseconds);
+  // A client whose requests honour the cancel flag (TozkAI_OpenAI_CancellableClient).
+  std::unique_ptr<TozkHTTP_API_OpenAI> DoCreateOpenAI() override;
   // The pause to make before the next status poll, given the one the schedule would make (50,
   // then doubling up to 1000 milliseconds): what the last answer (the run's creation or its
   // last status read) asks for in its "openai-poll-after-ms" header, as the service's own
@@ -299,6 +329,8 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   const TozkAI_OpenAI_Assistant_Options& Options() const override { return *FAssistantOptions; }
   void PollPause(uint32_t aMilliseconds) override { DoPollPause(aMilliseconds); }
   uint32_t NextPollPause(uint32_t aScheduled) override { return DoNextPollPause(aScheduled); }
+  void StopOnService(const std::function<void()>& aStop) override;
+  bool ServiceStopExpired() const override;
 
   // The id of FAssistant; raises EozkAI_OpenAI_Assistant when there is none.
   const std::u16string& CurrentAssistantId(const char16_t* aOperation) const;
@@ -317,6 +349,9 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   std::unique_ptr<TozkOpenAIClass_Thread> FThread;
   std::u16string FVectorStoreName;
   TozkAI_OpenAI_CancelFlag FCancel;
+  int FServiceStopTimeout = 3000;
+  // When the running StopOnService must end (monotonic milliseconds).
+  uint64_t FServiceStopEnd = 0;
   // File names of cited files, by id, as the service gave them.
   std::map<std::u16string, std::u16string> FFileNames;
 };

@@ -14,14 +14,17 @@
 // the caller.
 //
 // Threads: a backend is used from one thread at a time. Only the run context's cancel flag may be
-// set from another thread.
+// set from another thread; a backend that sees it stops at its next request (or the request in
+// flight ends), and where Capabilities().ServiceCancel says so it then stops the run on the
+// service too, through the host's StopOnService.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "ai/ozkAI_OpenAI_Cancel.h"
 #include "openai/ozkHTTP_API_OpenAI.h"
 
 class TozkAI_OpenAI_Assistant_Options;
@@ -48,23 +51,12 @@ struct TozkAI_OpenAI_Capabilities {
   bool ServiceCancel = false;
 };
 
-// A cancel request for the run in progress: set from any thread, read by the run between its
-// requests. A run that sees it stops at the next chance (on a service that can cancel runs it
-// also asks the service to stop) and returns the run as it then stands.
-class TozkAI_OpenAI_CancelFlag {
- public:
-  void Cancel() { FCancelled.store(true, std::memory_order_relaxed); }
-  void Reset() { FCancelled.store(false, std::memory_order_relaxed); }
-  bool Cancelled() const { return FCancelled.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<bool> FCancelled{false};
-};
-
-// What one run is given besides its thread: where streamed pieces go (none: not streamed) and
-// the flag that stops it.
+// What one run is given besides its thread: where streamed pieces go (none: not streamed), where
+// the status of a run that is waited for goes after each read ("queued", "in_progress"; none:
+// not reported), and the flag that stops it. Both events are called on the thread of the run.
 struct TozkAI_OpenAI_RunContext {
   TozkOpenAITextDeltaEvent OnTextDelta;
+  std::function<void(const std::u16string& aStatus)> OnStatus;
   const TozkAI_OpenAI_CancelFlag* Cancel = nullptr;
   bool Cancelled() const { return Cancel && Cancel->Cancelled(); }
 };
@@ -82,6 +74,12 @@ class IozkAI_OpenAI_BackendHost {
   virtual void PollPause(uint32_t aMilliseconds) = 0;
   // The pause to make before the next status read, given the one the schedule would make.
   virtual uint32_t NextPollPause(uint32_t aScheduled) = 0;
+  // Runs aStop, the requests that stop on the service what a cancelled run started: they go
+  // through although the action is cancelled, without retries and within a short time in all
+  // (ServiceStopExpired); whatever they raise is dropped, the cancel stands in any case. An
+  // abandoned action ends them at once.
+  virtual void StopOnService(const std::function<void()>& aStop) = 0;
+  virtual bool ServiceStopExpired() const = 0;
 };
 
 class TozkAI_OpenAI_Backend {

@@ -106,28 +106,36 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
   std::unique_ptr<TozkOpenAIClass_Run>
   RunAndWait(const std::u16string& aThreadId, const std::u16string& aAssistantId, uint32_t aBudget,
              const TozkAI_OpenAI_RunContext& aContext) override {
-    std::unique_ptr<TozkOpenAIClass_Run> lRun = StartRun(aThreadId, aAssistantId, aContext);
-    if (!lRun) return nullptr;
-    const uint64_t lStart = MonotonicMilliseconds();
-    uint32_t lPause = cFirstPollPause;
-    while (IsRunPending(*lRun)) {
-      if (aContext.Cancelled()) return CancelRun(aThreadId, lRun->Id());
-      // Never pause past the budget, so the last read reports the state at the time limit; a
-      // budget of 0 (or one already spent) reads at once.
-      const uint32_t lElapsed = static_cast<uint32_t>(ElapsedMilliseconds(lStart));
-      const uint32_t lLeft = lElapsed >= aBudget ? 0 : aBudget - lElapsed;
-      if (uint32_t lWait = std::min(FHost.NextPollPause(lPause), lLeft); lWait > 0)
-        FHost.PollPause(lWait);
-      lPause = std::min(lPause * 2, cMaxPollPause);
-      if (aContext.Cancelled()) return CancelRun(aThreadId, lRun->Id());
+    std::unique_ptr<TozkOpenAIClass_Run> lRun;
+    try {
+      lRun = StartRun(aThreadId, aAssistantId, aContext);
+      if (!lRun) return nullptr;
+      const uint64_t lStart = MonotonicMilliseconds();
+      uint32_t lPause = cFirstPollPause;
+      while (IsRunPending(*lRun)) {
+        if (aContext.OnStatus) aContext.OnStatus(lRun->Status());
+        if (aContext.Cancelled()) return StopRun(aThreadId, std::move(lRun));
+        // Never pause past the budget, so the last read reports the state at the time limit; a
+        // budget of 0 (or one already spent) reads at once.
+        const uint32_t lElapsed = static_cast<uint32_t>(ElapsedMilliseconds(lStart));
+        const uint32_t lLeft = lElapsed >= aBudget ? 0 : aBudget - lElapsed;
+        if (uint32_t lWait = std::min(FHost.NextPollPause(lPause), lLeft); lWait > 0)
+          FHost.PollPause(lWait);
+        lPause = std::min(lPause * 2, cMaxPollPause);
+        if (aContext.Cancelled()) return StopRun(aThreadId, std::move(lRun));
 
-      std::unique_ptr<TozkOpenAIClass_Run> lNext = GetRun(aThreadId, lRun->Id());
-      lRun = std::move(lNext);
-      if (static_cast<uint32_t>(ElapsedMilliseconds(lStart)) >= aBudget) return lRun;
+        std::unique_ptr<TozkOpenAIClass_Run> lNext = GetRun(aThreadId, lRun->Id());
+        lRun = std::move(lNext);
+        if (static_cast<uint32_t>(ElapsedMilliseconds(lStart)) >= aBudget) return lRun;
+      }
+      return lRun;
+    } catch (...) {
+      // The cancel ended a request: the run goes on on the service unless it is stopped there.
+      if (!aContext.Cancelled()) throw;
+      StopRun(aThreadId, std::move(lRun));
+      throw;
     }
-    return lRun;
   }
-
   std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
                                               const std::u16string& aRunId) override {
     return FHost.Client().RetrieveRun(aThreadId, aRunId);
@@ -136,6 +144,31 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
   std::unique_ptr<TozkOpenAIClass_Run> CancelRun(const std::u16string& aThreadId,
                                                  const std::u16string& aRunId) override {
     return FHost.Client().CancelRun(aThreadId, aRunId);
+  }
+
+  // Stops a cancelled run on the service and reads it until it has left "cancelling" (a thread
+  // takes no new run before), within the host's time for it. aRun: the run as last read, or
+  // none when the cancel ended its creation; then the thread's newest run is stopped if it is
+  // still going. Returns the run as it then stands (aRun when nothing more was read).
+  std::unique_ptr<TozkOpenAIClass_Run> StopRun(const std::u16string& aThreadId,
+                                               std::unique_ptr<TozkOpenAIClass_Run> aRun) {
+    FHost.StopOnService([&] {
+      std::u16string lRunId = aRun ? aRun->Id() : std::u16string();
+      if (lRunId.empty()) {
+        std::unique_ptr<TozkOpenAIClass_Response_List_Runs> lList =
+            FHost.Client().ListRuns(aThreadId, 1, u"desc");
+        if (!lList || lList->Runs().empty() || !lList->Runs().front()) return;
+        aRun = std::move(lList->Runs().front());
+        lRunId = aRun->Id();
+      }
+      if (!IsRunPending(*aRun) && aRun->Status() != u"requires_action") return;
+      aRun = CancelRun(aThreadId, lRunId);
+      while (aRun && aRun->Status() == u"cancelling" && !FHost.ServiceStopExpired()) {
+        FHost.PollPause(cFirstPollPause);
+        aRun = GetRun(aThreadId, lRunId);
+      }
+    });
+    return aRun;
   }
 
   std::unique_ptr<TozkOpenAIClass_Response_List_Messages>

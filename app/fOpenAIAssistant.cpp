@@ -3,28 +3,19 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 #include "ai/ozkAI_OpenAI_Errors.h"
 #include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkFileUtils.h"
 #include "base/ozkText.h"
 #include "http/ozkIdHTTP.h"
+#include "net/ozkIdAbort.h"
 #include "net/ozkIdException.h"
 
 namespace {
-
-// Shows the busy cursor for its life: the normal cursor comes back however the step ends.
-class TBusyCursor {
- public:
-  explicit TBusyCursor(IOpenAIAssistantView& aView) : FView(aView) { FView.ShowBusyCursor(); }
-  ~TBusyCursor() { FView.ShowNormalCursor(); }
-  TBusyCursor(const TBusyCursor&) = delete;
-  TBusyCursor& operator=(const TBusyCursor&) = delete;
-
- private:
-  IOpenAIAssistantView& FView;
-};
 
 std::u16string MessageOfCurrentException() {
   try {
@@ -88,6 +79,35 @@ std::u16string AsTyped(const std::u16string& aWholeText) {
   return aWholeText;
 }
 
+bool IsBlank(const std::u16string& aText) {
+  return Trim(aText).empty();
+}
+
+// The wait for an assistants run, as the window has always given it.
+constexpr int32_t cRunWait = 10000;
+
+// What the work of a Send hands to its end on the window's thread.
+struct TSendResult {
+  bool Answered = false;               // a list of answers came
+  std::u16string Problem;              // why the run gave no answer (RunProblem)
+  std::vector<std::u16string> Answers; // the log entries of the answers, newest first
+};
+
+// The file ids of a store's listing, newest first; none when there is no such store.
+struct TFileList {
+  bool Listed = false;
+  std::vector<std::u16string> Ids;
+};
+
+void ListFiles(TozkAIOpenAIAssistant& aAssistant, const std::u16string& aStoreName,
+               TFileList& aList) {
+  auto lList = aAssistant.GetVectorStoreFiles(aStoreName);
+  aList.Listed = true;
+  if (!lList) return;
+  for (const auto& f : lList->VectorStoreFiles())
+    if (f) aList.Ids.push_back(f->Id());
+}
+
 } // namespace
 
 TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
@@ -111,9 +131,13 @@ TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
   a.Tools().Functions().SetEnabled(false);
   a.SetTemperature(1.0);
   a.SetTopP(1.0);
-  // Called only where the chosen API streams (the component asks its capabilities).
+  // Both come on the worker; what they show goes to the window's thread. OnTextDelta is called
+  // only where the chosen API streams (the component asks its capabilities).
   FAssistantComponent->OnTextDelta = [this](const std::u16string& aPiece) {
-    ShowAnswerPiece(aPiece);
+    FView.RunOnWindowThread([this, aPiece] { ShowAnswerPiece(aPiece); });
+  };
+  FAssistantComponent->OnRunStatus = [this](const std::u16string& aStatus) {
+    PostStatus(u"Waiting for the run (" + aStatus + u")\u2026");
   };
 }
 
@@ -125,20 +149,94 @@ void TFRMOpenAIAssistant::FormCreate() {
     MakeTrafficLogFolder();
     if (!FView.GetText(afAPIKey).empty()) {
       FView.ShowTab(atLog);
-      SetupAssistant();
+      SetupAssistant(true);
     } else {
       FView.ShowTab(atConfiguration);
+      FView.ShowStatus(u"Enter the API key on the configuration tab, then create the assistant.");
     }
   } catch (...) {
     // The window stays open on the configuration tab, where a wrong key, server or API is
     // mended; ending the program would leave the saved settings failing the same way.
-    FView.ShowError(u"Initialization error: " + CurrentErrorText(true));
+    ShowActionError(std::current_exception(), true, u"Initialization error: ");
     FView.ShowTab(atConfiguration);
   }
 }
 
+void TFRMOpenAIAssistant::FormClose() {
+  FClosing = true;
+  if (!FBusy) return;
+  FStopRequested = true;
+  FAssistantComponent->Abandon();
+}
+
 void TFRMOpenAIAssistant::FormDestroy() {
   SaveSettings();
+}
+
+void TFRMOpenAIAssistant::StartAction(const std::u16string& aStatus, std::function<void()> aWork,
+                                      TActionDone aDone) {
+  FBusy = true;
+  FStopRequested = false;
+  FAssistantComponent->ResetCancel();
+  FView.ShowBusy(true);
+  FView.ShowStatus(aStatus);
+  auto lError = std::make_shared<std::exception_ptr>();
+  FView.RunInBackground(
+      [lWork = std::move(aWork), lError] {
+        try {
+          lWork();
+        } catch (...) {
+          *lError = std::current_exception();
+        }
+      },
+      [this, lDone = std::move(aDone), lError] {
+        FBusy = false;
+        // A cancel ends the action with an error (the request's, or the run's own); one that
+        // came after the work was through changes nothing of what it got.
+        const bool lStopped = FStopRequested && *lError;
+        FStopRequested = false;
+        FView.ShowBusy(false);
+        if (FClosing) return;
+        FView.ShowStatus(lStopped ? u"Stopped." : u"Ready.");
+        try {
+          lDone(*lError, lStopped);
+        } catch (...) {
+          ShowActionError(std::current_exception());
+        }
+      });
+}
+
+void TFRMOpenAIAssistant::PostStatus(const std::u16string& aText) {
+  FView.RunOnWindowThread([this, aText] {
+    if (FBusy && !FStopRequested) FView.ShowStatus(aText);
+  });
+}
+
+void TFRMOpenAIAssistant::ShowActionError(const std::exception_ptr& aError, bool aDescribed,
+                                          const std::u16string& aPrefix) {
+  std::u16string lText;
+  try {
+    std::rethrow_exception(aError);
+  } catch (...) {
+    lText = CurrentErrorText(aDescribed);
+  }
+  const std::u16string lFirstLine = lText.substr(0, lText.find(u"\r\n"));
+  FView.ShowStatus(u"Error: " + lFirstLine);
+  FView.ShowError(aPrefix + lText);
+}
+
+void TFRMOpenAIAssistant::TakeComponentObjects() {
+  FAssistant = FAssistantComponent->Assistant();
+  FThread = FAssistantComponent->Thread();
+  FCurrentId = FAssistant ? FAssistant->Id() : std::u16string();
+  FCurrentIdAPI = FAssistantComponent->API();
+}
+
+void TFRMOpenAIAssistant::btnStopClick() {
+  if (!FBusy || FStopRequested) return;
+  FStopRequested = true;
+  FView.ShowStatus(u"Stopping\u2026");
+  FAssistantComponent->Cancel();
 }
 
 void TFRMOpenAIAssistant::RunEvent(void (TFRMOpenAIAssistant::*aHandler)()) {
@@ -199,7 +297,7 @@ TozkAI_OpenAI_API TFRMOpenAIAssistant::SelectedAPI() const {
                                                       : oaapiAssistants;
 }
 
-bool TFRMOpenAIAssistant::SetupAssistant() {
+void TFRMOpenAIAssistant::SetupAssistant(bool aStartUp) {
   const std::u16string apiKey = FView.GetText(afAPIKey);
   if (apiKey.empty()) throw Exception(u"Set First the OpenAI API Key!!!");
 
@@ -210,9 +308,8 @@ bool TFRMOpenAIAssistant::SetupAssistant() {
   }
   if (api != FAssistantComponent->API()) {
     // The component drops the objects of the previous API.
-    FAssistant = nullptr;
-    FThread = nullptr;
     FAssistantComponent->SetAPI(api);
+    TakeComponentObjects();
   }
 
   TozkHTTPOpenAI_Options& o = FAssistantComponent->OpenAIOptions();
@@ -226,73 +323,121 @@ bool TFRMOpenAIAssistant::SetupAssistant() {
   a.SetModel(FView.GetText(afAssistantModel));
   a.Tools().FileSearch().SetEnabled(FView.GetChecked(acFileSearch));
   a.Tools().CodeInterpreter().SetEnabled(FView.GetChecked(acCodeInterpreter));
-  a.SetTemperature(static_cast<double>(FView.GetPosition(asTemperature)));
-  a.SetTopP(static_cast<double>(FView.GetPosition(asTopP)));
+  a.SetTemperature(FView.GetValue(asTemperature));
+  a.SetTopP(FView.GetValue(asTopP));
   const std::vector<std::u16string> leftOut = FAssistantComponent->UnavailableTools();
   if (!leftOut.empty())
     AddLog(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) + u", left out: " +
            JoinedNames(leftOut));
   const bool couldSearch = FAssistantComponent->Capabilities().FileSearch;
+  const bool fileSearch = a.Tools().FileSearch().Enabled();
 
   // A new assistant reads the store that the field names (files uploaded before it existed).
-  FAssistantComponent->SetVectorStoreName(FView.GetText(afVectorStore));
+  const std::u16string storeName = FView.GetText(afVectorStore);
+  FAssistantComponent->SetVectorStoreName(storeName);
   const bool created = FAssistantId.empty();
-  FAssistant = created ? FAssistantComponent->CreateAssistant()
-                       : FAssistantComponent->GetAssistant(FAssistantId);
-  if (FAssistant) FThread = FAssistantComponent->CreateThread();
-  RefreshVectorStoreFiles();
-  if (FAssistant) FAssistantId = FAssistant->Id();
-  LogSetUp(created, couldSearch && a.Tools().FileSearch().Enabled() &&
-                        !FAssistantComponent->Capabilities().FileSearch);
-
-  bool ready = !FAssistantId.empty() && FThread != nullptr;
-  if (ready && FView.GetAssistantIndex() == 1) ready = FView.VectorStoreFileCount() > 0;
-  return ready;
+  const std::u16string id = FAssistantId;
+  auto files = std::make_shared<TFileList>();
+  StartAction(
+      u"Setting up the assistant on " + std::u16string(FAssistantComponent->APIName()) + u"\u2026",
+      [this, created, id, storeName, files] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        TozkOpenAIClass_Assistant* assistant = created ? c.CreateAssistant() : c.GetAssistant(id);
+        if (assistant) c.CreateThread();
+        ListFiles(c, storeName, *files);
+      },
+      [this, aStartUp, created, couldSearch, fileSearch, files](const std::exception_ptr& aError,
+                                                                bool aStopped) {
+        // What the set-up got: a call that failed kept the component's previous objects.
+        TakeComponentObjects();
+        if (files->Listed) {
+          FView.ClearVectorStoreFiles();
+          for (const auto& f : files->Ids) FView.AddVectorStoreFile(f);
+        }
+        if (aStopped) {
+          AddLog(u"#stopped: the set-up was stopped");
+          if (aStartUp) FView.ShowTab(atConfiguration);
+          return;
+        }
+        if (aError) {
+          if (aStartUp) FView.ShowTab(atConfiguration);
+          ShowActionError(aError, aStartUp, aStartUp ? u"Initialization error: " : u"");
+          return;
+        }
+        if (FAssistant) FAssistantId = FAssistant->Id();
+        LogSetUp(created,
+                 couldSearch && fileSearch && !FAssistantComponent->Capabilities().FileSearch);
+        bool ready = !FAssistantId.empty() && FThread != nullptr;
+        if (ready && FView.GetAssistantIndex() == 1) ready = FView.VectorStoreFileCount() > 0;
+        if (ready && !aStartUp) FView.ShowTab(atLog);
+      });
 }
 
 void TFRMOpenAIAssistant::btnCreateAssistantClick() {
+  if (FBusy) return;
   FAssistantId.clear();
-  if (SetupAssistant()) FView.ShowTab(atLog);
+  SetupAssistant(false);
 }
 
 void TFRMOpenAIAssistant::btnSendMessageClick() {
+  if (FBusy) return; // one action at a time: the button is disabled, a key is refused here
   if (!FAssistant) throw Exception(u"Before send a message create an Assistant!!!");
   if (!FThread) throw Exception(u"Before send a message create a Thread!!!");
 
   const std::u16string text = FView.GetMemoText(amMessage);
+  if (IsBlank(text)) {
+    FView.ShowStatus(u"Nothing to send: the message is empty.");
+    return;
+  }
   AddLog(u"[user]: " + text);
-  TBusyCursor busy(FView);
 
   const std::u16string threadId = FThread->Id();
-  auto message = FAssistantComponent->CreateMessageText(threadId, AsTyped(text), u"user");
-  if (!message) return;
   FAnswerStreamed = false;
+  FAnswerOpen = false;
   // With file search an answer carries citations, numbered in the whole text: it is shown
   // once it is complete instead of piece by piece.
   FStreamAnswers = !FAssistantComponent->AssistantOptions().Tools().FileSearch().Enabled();
-  std::unique_ptr<TozkOpenAIClass_Run> run;
-  try {
-    run = FAssistantComponent->CreateRunAndWait(threadId, 10000);
-  } catch (...) {
-    // A stream cut off: the pieces that arrived stay in the log, the error is shown.
-    EndStreamedAnswer();
-    throw;
-  }
-  EndStreamedAnswer();
-  if (!run) return;
-  // A run that did not complete would otherwise leave the log silent: say why.
-  const std::u16string problem = TozkAIOpenAIAssistant::RunProblem(*run);
-  if (!problem.empty()) AddLog(u"[run]: " + problem);
-
-  auto list = FAssistantComponent->GetMessages(threadId, run->Id(), 20, u"desc", u"", u"");
-  if (!list || list->Messages().empty()) return;
-  FView.SetMemoText(amMessage, u"");
-  if (FAnswerStreamed) return; // the log holds it already
-  for (const auto& m : list->Messages()) {
-    if (!m) continue;
-    const TozkAI_OpenAI_Answer answer = FAssistantComponent->Answer(*m);
-    AddLog(u"[assistant]: " + WithCRLF(answer.Text + u"\n" + answer.Footnotes()));
-  }
+  const bool waitsForRun = FAssistantComponent->Capabilities().ServiceAssistant;
+  auto result = std::make_shared<TSendResult>();
+  StartAction(
+      u"Sending\u2026",
+      [this, threadId, typed = AsTyped(text), waitsForRun, result] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        auto message = c.CreateMessageText(threadId, typed, u"user");
+        if (!message) return;
+        PostStatus(waitsForRun ? u"Waiting for the run\u2026" : u"Waiting for the answer\u2026");
+        std::unique_ptr<TozkOpenAIClass_Run> run = c.CreateRunAndWait(threadId, cRunWait);
+        // A run stopped while it was waited for comes back as it then stood.
+        if (c.Cancelled()) throw EIdRequestCancelled();
+        if (!run) return;
+        result->Problem = TozkAIOpenAIAssistant::RunProblem(*run);
+        auto list = c.GetMessages(threadId, run->Id(), 20, u"desc", u"", u"");
+        if (!list || list->Messages().empty()) return;
+        result->Answered = true;
+        for (const auto& m : list->Messages()) {
+          if (!m) continue;
+          const TozkAI_OpenAI_Answer answer = c.Answer(*m);
+          result->Answers.push_back(u"[assistant]: " +
+                                    WithCRLF(answer.Text + u"\n" + answer.Footnotes()));
+        }
+      },
+      [this, text, result](const std::exception_ptr& aError, bool aStopped) {
+        // A stream cut off or stopped: the pieces that arrived stay in the log.
+        EndStreamedAnswer();
+        if (aStopped) {
+          AddLog(u"#stopped: the answer was stopped");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+        // A run that did not complete would otherwise leave the log silent: say why.
+        if (!result->Problem.empty()) AddLog(u"[run]: " + result->Problem);
+        if (!result->Answered) return;
+        // Cleared only when it still holds what was sent: the user may have typed the next
+        // message meanwhile.
+        if (FView.GetMemoText(amMessage) == text) FView.SetMemoText(amMessage, u"");
+        if (FAnswerStreamed) return; // the log holds it already
+        for (const auto& entry : result->Answers) AddLog(entry);
+      });
 }
 
 void TFRMOpenAIAssistant::ShowAnswerPiece(const std::u16string& aPiece) {
@@ -301,9 +446,9 @@ void TFRMOpenAIAssistant::ShowAnswerPiece(const std::u16string& aPiece) {
     FView.AddLogText(u"[assistant]: ");
     FAnswerOpen = true;
     FAnswerStreamed = true;
+    if (!FStopRequested) FView.ShowStatus(u"Receiving the answer\u2026");
   }
   FView.AddLogText(WithCRLF(aPiece));
-  FView.ProcessPaintEvents();
 }
 
 void TFRMOpenAIAssistant::EndStreamedAnswer() {
@@ -313,13 +458,52 @@ void TFRMOpenAIAssistant::EndStreamedAnswer() {
 }
 
 void TFRMOpenAIAssistant::btnVectorStoreUploadFileClick() {
+  if (FBusy) return;
   if (FAssistantId.empty()) throw Exception(u"Create First an Assistant!!!");
   std::u16string fileName;
   if (!FView.ChooseFile(fileName)) return;
-  TBusyCursor busy(FView);
-  FAssistantComponent->UploadVectorStoreFile(FView.GetText(afVectorStore), fileName);
-  RefreshVectorStoreFiles();
-  FThread = FAssistantComponent->CreateThread();
+  const std::u16string storeName = FView.GetText(afVectorStore);
+  const std::u16string shown = ExtractFileName(fileName);
+  auto files = std::make_shared<TFileList>();
+  StartAction(
+      u"Uploading " + shown + u"\u2026",
+      [this, storeName, fileName, files] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        c.UploadVectorStoreFile(storeName, fileName);
+        PostStatus(u"Listing the files of " + storeName + u"\u2026");
+        ListFiles(c, storeName, *files);
+        // Every upload starts a new conversation.
+        c.CreateThread();
+      },
+      [this, shown, files](const std::exception_ptr& aError, bool aStopped) {
+        TakeComponentObjects();
+        if (files->Listed) {
+          FView.ClearVectorStoreFiles();
+          for (const auto& f : files->Ids) FView.AddVectorStoreFile(f);
+        }
+        if (aStopped) {
+          AddLog(u"#stopped: the upload of " + shown + u" was stopped");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+        FView.ShowStatus(u"Uploaded " + shown + u".");
+      });
+}
+
+void TFRMOpenAIAssistant::NewConversation() {
+  if (FBusy) return;
+  if (!FAssistant) throw Exception(u"Create First an Assistant!!!");
+  StartAction(
+      u"Opening a new conversation\u2026", [this] { FAssistantComponent->CreateThread(); },
+      [this](const std::exception_ptr& aError, bool aStopped) {
+        TakeComponentObjects();
+        if (aStopped) {
+          AddLog(u"#stopped: no new conversation was opened");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+        if (FThread) AddLog(u"#new conversation: " + FThread->Id());
+      });
 }
 
 void TFRMOpenAIAssistant::cboAssistantChange() {
@@ -331,14 +515,6 @@ void TFRMOpenAIAssistant::cboAssistantChange() {
   FView.SetChecked(acFileSearch, p.FFileSearch);
   FView.SetChecked(acCodeInterpreter, p.FCodeInterpreter);
   FView.SetMemoText(amMessage, p.FMessage);
-}
-
-void TFRMOpenAIAssistant::RefreshVectorStoreFiles() {
-  FView.ClearVectorStoreFiles();
-  auto list = FAssistantComponent->GetVectorStoreFiles(FView.GetText(afVectorStore));
-  if (!list) return;
-  for (const auto& f : list->VectorStoreFiles())
-    if (f) FView.AddVectorStoreFile(f->Id());
 }
 
 void TFRMOpenAIAssistant::AddLog(const std::u16string& aText) {

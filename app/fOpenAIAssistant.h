@@ -1,17 +1,27 @@
 // The assistant window's controller: it owns the assistant component, moves the view's fields
-// into it, and runs the window's actions (set-up, Send, upload, presets) synchronously on the
-// caller's thread. The fields persist in an INI settings file, read once by FormCreate and
+// into it, and runs the window's actions (set-up, Send, upload, a new conversation) one at a
+// time off the window's thread, through the view's RunInBackground; presets and settings stay
+// on the window's thread. The fields persist in an INI settings file, read once by FormCreate and
 // written once by FormDestroy.
 //
+// An action reads the view and logs the user's line at once on the window's thread, shows the
+// busy state and a status line, runs its requests on the worker, and shows what came back on the
+// window's thread again. While it runs the other actions are refused; Stop (btnStopClick) ends
+// it through the component's cancel, and closing the window (FormClose) abandons it.
+//
 // The API choice selects the component's backend. Where it streams (and no file search asks for
-// numbered citations) the answer's pieces grow one log entry while they arrive, and the window
-// repaints after each piece.
+// numbered citations) the answer's pieces grow one log entry while they arrive.
 //
 // Ownership: the controller owns the component `Assistant`; FAssistant and FThread are
-// non-owning references to the component's current objects, valid until the component replaces
-// them. The view is not owned and must outlive the controller.
+// non-owning references to the component's current objects, taken when an action has ended and
+// valid until the next action starts. The view is not owned and must outlive the controller.
+//
+// Threads: the public members run on the window's thread. While an action runs, only its worker
+// uses the component; the window's thread calls nothing of it but the cancel.
 #pragma once
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,24 +40,37 @@ class TFRMOpenAIAssistant {
   TFRMOpenAIAssistant(const TFRMOpenAIAssistant&) = delete;
   TFRMOpenAIAssistant& operator=(const TFRMOpenAIAssistant&) = delete;
 
-  // Loads the settings, makes the traffic log's folder and, with an API key, sets up the
-  // assistant. Any error is shown as "Initialization error: " and what failed where, and the
-  // window stays open on the configuration tab, where the settings are mended. A folder that
-  // cannot be made switches the traffic log off, so that the window still works.
+  // Loads the settings, makes the traffic log's folder and, with an API key, starts setting up
+  // the assistant in the background; it returns at once. Any error, now or of the set-up, is
+  // shown as "Initialization error: " and what failed where, and the window stays open on the
+  // configuration tab, where the settings are mended. A folder that cannot be made switches the
+  // traffic log off, so that the window still works.
   void FormCreate();
+  // The window is closing: a running action is abandoned (its requests end at once, the
+  // service is not asked to stop its run), so the toolkit need only wait for the worker.
+  void FormClose();
   // Saves the settings; raises "Unable to write to %s" when the file cannot be written.
   void FormDestroy();
 
   // The window's events. Each raises its errors, as the toolkit's handlers do; RunEvent is the
-  // boundary that shows them.
+  // boundary that shows them. The actions are refused (they do nothing) while one runs.
   void btnCreateAssistantClick();
+  // An empty message (nothing but white space) is not sent: the status line says so.
   void btnSendMessageClick();
   void btnVectorStoreUploadFileClick();
+  // Stops the running action: its request ends at once, a run that the service keeps going is
+  // stopped there too, and the log keeps what arrived and says the action was stopped.
+  void btnStopClick();
+  // Opens a new conversation (a new thread of the current assistant) and marks it in the log.
+  void NewConversation();
   void cboAssistantChange();
 
   // The default error display: runs one event handler and shows whatever error it raises in the
   // error box, leaving the window usable. A toolkit's signal handlers call this.
   void RunEvent(void (TFRMOpenAIAssistant::*aHandler)());
+
+  // Whether an action is running.
+  bool Busy() const { return FBusy; }
 
   TozkAIOpenAIAssistant& Assistant() { return *FAssistantComponent; }
   const std::u16string& AssistantId() const { return FAssistantId; }
@@ -59,11 +82,28 @@ class TFRMOpenAIAssistant {
   static std::u16string UnescapeAnswer(const std::u16string& aText);
 
  private:
+  // What an action does when it has ended, on the window's thread: aError is what its work
+  // raised (null when nothing), aStopped whether Stop or closing ended it.
+  using TActionDone = std::function<void(const std::exception_ptr& aError, bool aStopped)>;
+
   // The API that the view's choice names.
   TozkAI_OpenAI_API SelectedAPI() const;
-  bool SetupAssistant();
+  // Copies the view into the component and starts the set-up; aStartUp: the one of FormCreate
+  // (its errors are initialization errors; Create Assistant shows the log tab when ready).
+  void SetupAssistant(bool aStartUp);
+  // Runs aWork off the window's thread with aStatus on the status line and the busy state
+  // shown, then aDone on the window's thread. The cancel of an earlier action is reset first.
+  void StartAction(const std::u16string& aStatus, std::function<void()> aWork, TActionDone aDone);
+  // From the worker: the status line, on the window's thread.
+  void PostStatus(const std::u16string& aText);
+  // Shows the error aError of an action: the error box and the status line. aDescribed: in the
+  // plain words of CurrentErrorText(true); aPrefix goes before it in the box.
+  void ShowActionError(const std::exception_ptr& aError, bool aDescribed = false,
+                       const std::u16string& aPrefix = std::u16string());
+  // Takes the component's current assistant and thread (after an action, or a change of API).
+  void TakeComponentObjects();
   // A streamed answer: the first piece opens the log entry "[assistant]: ", each piece extends
-  // it and lets the window repaint; EndStreamedAnswer ends an open entry with its line break.
+  // it; EndStreamedAnswer ends an open entry with its line break.
   void ShowAnswerPiece(const std::u16string& aPiece);
   void EndStreamedAnswer();
   // The error box's text for the exception being handled: its message, or with aDescribed
@@ -77,7 +117,6 @@ class TFRMOpenAIAssistant {
   void LogSetUp(bool aCreated, bool aSearchLost);
   // Makes the folder of a traffic log given to the constructor (mode 0700 where it is new).
   void MakeTrafficLogFolder();
-  void RefreshVectorStoreFiles();
   void AddLog(const std::u16string& aText);
   void LoadSettings();
   void SaveSettings();
@@ -88,6 +127,10 @@ class TFRMOpenAIAssistant {
   std::unique_ptr<TozkAIOpenAIAssistant> FAssistantComponent;
   TozkOpenAIClass_Assistant* FAssistant = nullptr;
   TozkOpenAIClass_Thread* FThread = nullptr;
+  // The id of FAssistant and its API, for the settings: the window may close while an action
+  // holds the component (and FAssistant may no longer be valid then).
+  std::u16string FCurrentId;
+  TozkAI_OpenAI_API FCurrentIdAPI = oaapiAssistants;
   std::u16string FAssistantId;
   // The API that FAssistantId belongs to: an id of one API means nothing to another.
   TozkAI_OpenAI_API FAssistantIdAPI = oaapiAssistants;
@@ -96,6 +139,10 @@ class TFRMOpenAIAssistant {
   bool FAnswerStreamed = false;
   // Whether the current Send shows the answer piece by piece.
   bool FStreamAnswers = true;
+  // An action runs; Stop or closing asked it to end; the window is closing.
+  bool FBusy = false;
+  bool FStopRequested = false;
+  bool FClosing = false;
 };
 
 // The settings file of an executable: its path with the extension replaced by ".ini", or
@@ -110,3 +157,11 @@ std::u16string TrafficLogFileNameFor(const char* aStateHome, const char* aHome);
 
 // Whether aBaseURL names this machine's loopback interface (localhost, 127.x.y.z or [::1]).
 bool IsLoopbackURL(const std::u16string& aBaseURL);
+
+// A slider's value in the settings file: at most two decimals, no trailing zeros ("1", "0.7",
+// "0.35").
+std::u16string SettingsDecimalText(double aValue);
+// A stored slider value that the integer rule of the settings file does not read: a decimal
+// number with a point ("0.7", ".5", "-0.25", spaces around it allowed); anything else (empty, a
+// comma, an exponent, text) gives aDefault.
+double SettingsDecimalValue(const std::u16string& aText, double aDefault);

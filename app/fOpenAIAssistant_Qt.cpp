@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
@@ -10,10 +12,12 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -22,7 +26,10 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "base/ozkStringList.h"
 
@@ -44,61 +51,39 @@ QLabel* Caption(const char* aName, const QString& aText, QWidget* aBuddy) {
   return l;
 }
 
-QSlider* Slider(const char* aName, int aMax) {
+// A slider of a decimal value from 0 to aMax in steps of 0.01: its positions are hundredths.
+QSlider* HundredthsSlider(const char* aName, double aMax) {
   auto* s = Named(new QSlider(Qt::Horizontal), aName);
-  s->setRange(0, aMax);
-  s->setValue(1);
-  s->setPageStep(1);
+  const int positions = static_cast<int>(std::lround(aMax * 100));
+  s->setRange(0, positions);
+  s->setValue(100);
+  s->setSingleStep(1);
+  s->setPageStep(10);
   s->setTickPosition(QSlider::TicksBelow);
-  s->setTickInterval(1);
-  s->setFixedWidth(160);
+  s->setTickInterval(positions / 4);
+  s->setFixedWidth(240);
   return s;
 }
 
-// A slider with its position written beside it.
+QString HundredthsText(int aPosition) {
+  return QString::number(aPosition / 100.0, 'f', 2);
+}
+
+// A slider with its value written beside it.
 QWidget* WithValue(QSlider* aSlider) {
   auto* box = new QWidget;
   auto* row = new QHBoxLayout(box);
   row->setContentsMargins(0, 0, 0, 0);
-  auto* value = new QLabel(QString::number(aSlider->value()));
-  value->setMinimumWidth(16);
+  auto* value = new QLabel(HundredthsText(aSlider->value()));
+  value->setObjectName(aSlider->objectName() + QStringLiteral("Value"));
+  value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("0.00")) + 4);
   QObject::connect(aSlider, &QSlider::valueChanged, value,
-                   [value](int v) { value->setText(QString::number(v)); });
+                   [value](int v) { value->setText(HundredthsText(v)); });
   row->addWidget(aSlider);
   row->addWidget(value);
   row->addStretch();
   return box;
 }
-
-// Drops the user's input while it is installed on the application: mouse buttons, keys,
-// shortcuts, the wheel, touch, drops and requests to close a window.
-class TUserInputBlocker : public QObject {
- protected:
-  bool eventFilter(QObject*, QEvent* aEvent) override {
-    switch (aEvent->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::TabletPress:
-    case QEvent::TabletRelease:
-    case QEvent::Drop:
-    case QEvent::InputMethod:
-    case QEvent::Close:
-      return true;
-    default:
-      return false;
-    }
-  }
-};
 
 // Adds aText at the end of a plain-text editor, any line break as one line break, and keeps
 // the end in view.
@@ -166,8 +151,8 @@ TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFil
   pageMain = Named(new QTabWidget, "pageMain");
   tabLog = BuildLogTab();
   tabConfiguration = BuildConfigurationTab();
-  pageMain->addTab(tabLog, QStringLiteral("Log"));
-  pageMain->addTab(tabConfiguration, QStringLiteral("Configuration"));
+  pageMain->addTab(tabLog, QStringLiteral("Lo&g"));
+  pageMain->addTab(tabConfiguration, QStringLiteral("&Configuration"));
   pageMain->setCurrentWidget(tabConfiguration);
 
   auto* root = new QVBoxLayout(this);
@@ -185,16 +170,32 @@ TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFil
           [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnCreateAssistantClick); });
   connect(btnVectorStoreUploadFile, &QPushButton::clicked, this,
           [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick); });
+  connect(btnStop, &QPushButton::clicked, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnStopClick); });
   // Ctrl+Q closes the window like its close button (the settings are saved on the way out).
   auto* quit = new QShortcut(QKeySequence::Quit, this);
   connect(quit, &QShortcut::activated, this, &QWidget::close);
+  auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  stop->setObjectName(QStringLiteral("shortcutStop"));
+  connect(stop, &QShortcut::activated, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnStopClick); });
+  auto* newConversation = new QShortcut(QKeySequence::New, this);
+  newConversation->setObjectName(QStringLiteral("shortcutNewConversation"));
+  connect(newConversation, &QShortcut::activated, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::NewConversation); });
+  memoMessage->installEventFilter(this);
+  memoMessage->setFocus();
   // Only a choice by the user is a change; the controller applies the preset itself on load.
   connect(cboAssistant, &QComboBox::activated, this,
           [this] { FController->RunEvent(&TFRMOpenAIAssistant::cboAssistantChange); });
 }
 
 TFRMOpenAIAssistantWindow::~TFRMOpenAIAssistantWindow() {
-  while (FBusyDepth > 0) ShowNormalCursor();
+  // The worker uses the controller's component: it ends before either goes.
+  if (FWorker) {
+    FController->FormClose();
+    FWorker->wait();
+  }
 }
 
 QWidget* TFRMOpenAIAssistantWindow::BuildLogTab() {
@@ -233,11 +234,11 @@ QWidget* TFRMOpenAIAssistantWindow::BuildConfigurationTab() {
   auto* service = new QGridLayout;
   service->setHorizontalSpacing(10);
   service->setVerticalSpacing(6);
-  service->addWidget(Caption("Label1", QStringLiteral("OpenAI API Key:"), txtAPIKey), 0, 0);
+  service->addWidget(Caption("Label1", QStringLiteral("OpenAI API &Key:"), txtAPIKey), 0, 0);
   service->addWidget(txtAPIKey, 0, 1);
-  service->addWidget(Caption("LabelBaseURL", QStringLiteral("Base URL"), txtBaseURL), 1, 0);
+  service->addWidget(Caption("LabelBaseURL", QStringLiteral("&Base URL"), txtBaseURL), 1, 0);
   service->addWidget(txtBaseURL, 1, 1);
-  service->addWidget(Caption("LabelAPI", QStringLiteral("API"), cboAPI), 2, 0);
+  service->addWidget(Caption("LabelAPI", QStringLiteral("&API"), cboAPI), 2, 0);
   service->addLayout(api, 2, 1);
   service->setColumnStretch(1, 1);
   service->setColumnMinimumWidth(0, 110);
@@ -263,7 +264,7 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   cboAssistant->setCurrentIndex(0);
   cboAssistant->setMinimumWidth(220);
   btnCreateAssistant =
-      Named(new QPushButton(QStringLiteral("Create Assistant")), "btnCreateAssistant");
+      Named(new QPushButton(QStringLiteral("C&reate Assistant")), "btnCreateAssistant");
 
   txtAssistantName = Named(new QLineEdit(QStringLiteral("C++ Math Tutor")), "txtAssistantName");
   memoAssistantInstructions = Named(new QPlainTextEdit, "memoAssistantInstructions");
@@ -274,9 +275,9 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   txtAssistantModel = Named(new QLineEdit(QStringLiteral("gpt-4o-mini")), "txtAssistantModel");
 
   chkAssistantFileSearch =
-      Named(new QCheckBox(QStringLiteral("File Search")), "chkAssistantFileSearch");
+      Named(new QCheckBox(QStringLiteral("File Searc&h")), "chkAssistantFileSearch");
   chkAssistantCodeInterpreter =
-      Named(new QCheckBox(QStringLiteral("Code Interpreter")), "chkAssistantCodeInterpreter");
+      Named(new QCheckBox(QStringLiteral("Cod&e Interpreter")), "chkAssistantCodeInterpreter");
   chkAssistantCodeInterpreter->setChecked(true);
   auto* tools = new QHBoxLayout;
   tools->addWidget(chkAssistantFileSearch);
@@ -288,10 +289,11 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   cboVectorStoreFiles = Named(new QComboBox, "cboVectorStoreFiles");
   cboVectorStoreFiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   btnVectorStoreUploadFile =
-      Named(new QPushButton(QStringLiteral("+ Files")), "btnVectorStoreUploadFile");
+      Named(new QPushButton(QStringLiteral("+ &Files")), "btnVectorStoreUploadFile");
 
-  trackAssistantTemperature = Slider("trackAssistantTemperature", 2);
-  trackAssistantTopP = Slider("trackAssistantTopP", 1);
+  trackAssistantTemperature =
+      HundredthsSlider("trackAssistantTemperature", OpenAIAssistantSliderMax(asTemperature));
+  trackAssistantTopP = HundredthsSlider("trackAssistantTopP", OpenAIAssistantSliderMax(asTopP));
 
   auto* preset = new QHBoxLayout;
   preset->addWidget(cboAssistant);
@@ -307,26 +309,27 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   grid->setVerticalSpacing(8);
   grid->setColumnMinimumWidth(0, 90);
   int row = 0;
-  grid->addWidget(Caption("Label8", QStringLiteral("Assistant"), cboAssistant), row, 0);
+  grid->addWidget(Caption("Label8", QStringLiteral("Ass&istant"), cboAssistant), row, 0);
   grid->addLayout(preset, row++, 1);
-  grid->addWidget(Caption("Label2", QStringLiteral("Name"), txtAssistantName), row, 0);
+  grid->addWidget(Caption("Label2", QStringLiteral("&Name"), txtAssistantName), row, 0);
   grid->addWidget(txtAssistantName, row++, 1);
-  auto* instructions = Caption("Label3", QStringLiteral("Instructions"), memoAssistantInstructions);
+  auto* instructions =
+      Caption("Label3", QStringLiteral("Instr&uctions"), memoAssistantInstructions);
   instructions->setAlignment(Qt::AlignRight | Qt::AlignTop);
   grid->addWidget(instructions, row, 0);
   grid->addWidget(memoAssistantInstructions, row, 1);
   grid->setRowStretch(row++, 1);
-  grid->addWidget(Caption("Label4", QStringLiteral("Model"), txtAssistantModel), row, 0);
+  grid->addWidget(Caption("Label4", QStringLiteral("Mo&del"), txtAssistantModel), row, 0);
   grid->addWidget(txtAssistantModel, row++, 1);
   grid->addLayout(tools, row++, 1);
-  grid->addWidget(Caption("Label9", QStringLiteral("Vector Store"), txtVectorStore), row, 0);
+  grid->addWidget(Caption("Label9", QStringLiteral("&Vector Store"), txtVectorStore), row, 0);
   grid->addWidget(txtVectorStore, row++, 1);
-  grid->addWidget(Caption("Label10", QStringLiteral("Files"), cboVectorStoreFiles), row, 0);
+  grid->addWidget(Caption("Label10", QStringLiteral("Fi&les"), cboVectorStoreFiles), row, 0);
   grid->addLayout(files, row++, 1);
-  grid->addWidget(Caption("Label5", QStringLiteral("Temperature"), trackAssistantTemperature), row,
+  grid->addWidget(Caption("Label5", QStringLiteral("Tem&perature"), trackAssistantTemperature), row,
                   0);
   grid->addWidget(WithValue(trackAssistantTemperature), row++, 1);
-  grid->addWidget(Caption("Label6", QStringLiteral("TopP"), trackAssistantTopP), row, 0);
+  grid->addWidget(Caption("Label6", QStringLiteral("T&opP"), trackAssistantTopP), row, 0);
   grid->addWidget(WithValue(trackAssistantTopP), row++, 1);
   grid->setColumnStretch(1, 1);
   return tab;
@@ -338,11 +341,36 @@ QWidget* TFRMOpenAIAssistantWindow::BuildMessageArea() {
   memoMessage->setPlainText(
       QStringLiteral("I need to solve the equation `3x + 11 = 14`. Can you help me?"));
   memoMessage->setFixedHeight(memoMessage->fontMetrics().lineSpacing() * 4 + 12);
-  btnSendMessage = Named(new QPushButton(QStringLiteral("Send")), "btnSendMessage");
-  btnSendMessage->setDefault(true);
+  // Tab moves on to the buttons; Enter sends (see eventFilter).
+  memoMessage->setTabChangesFocus(true);
+  memoMessage->setToolTip(QStringLiteral("Enter sends, Shift+Enter starts a new line"));
+  btnSendMessage = Named(new QPushButton(QStringLiteral("&Send")), "btnSendMessage");
   btnSendMessage->setMinimumWidth(90);
+  btnStop = Named(new QPushButton(QStringLiteral("S&top")), "btnStop");
+  btnStop->setMinimumWidth(90);
+  btnStop->setToolTip(QStringLiteral("Stops the request that is running (Esc)"));
+  btnStop->setEnabled(false);
+  auto* buttons = new QVBoxLayout;
+  buttons->setSpacing(4);
+  buttons->addWidget(btnSendMessage);
+  buttons->addWidget(btnStop);
+  buttons->addStretch();
 
-  auto* label = Named(new QLabel(QStringLiteral("Message")), "Label7");
+  lblStatus = Named(new QLabel, "lblStatus");
+  lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  barBusy = Named(new QProgressBar, "barBusy");
+  // No length: the bar moves to and fro while the window waits.
+  barBusy->setRange(0, 0);
+  barBusy->setTextVisible(false);
+  barBusy->setFixedWidth(120);
+  barBusy->setMaximumHeight(lblStatus->sizeHint().height());
+  barBusy->setVisible(false);
+  auto* status = new QHBoxLayout;
+  status->setSpacing(8);
+  status->addWidget(barBusy);
+  status->addWidget(lblStatus, 1);
+
+  auto* label = Named(new QLabel(QStringLiteral("&Message")), "Label7");
   label->setBuddy(memoMessage);
   auto* grid = new QGridLayout(area);
   grid->setContentsMargins(0, 0, 0, 0);
@@ -350,7 +378,8 @@ QWidget* TFRMOpenAIAssistantWindow::BuildMessageArea() {
   grid->setVerticalSpacing(4);
   grid->addWidget(label, 0, 0, 1, 2);
   grid->addWidget(memoMessage, 1, 0);
-  grid->addWidget(btnSendMessage, 1, 1, Qt::AlignTop);
+  grid->addLayout(buttons, 1, 1);
+  grid->addLayout(status, 2, 0, 1, 2);
   grid->setColumnStretch(0, 1);
   return area;
 }
@@ -409,15 +438,6 @@ void TFRMOpenAIAssistantWindow::AddLogText(const std::u16string& aText) {
   AppendToLog(memoLog, aText);
 }
 
-void TFRMOpenAIAssistantWindow::ProcessPaintEvents() {
-  // Input that arrives meanwhile is dropped, not deferred: a click on Send during a streamed
-  // answer must not start another Send once the answer is in.
-  TUserInputBlocker blocker;
-  qApp->installEventFilter(&blocker);
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  qApp->removeEventFilter(&blocker);
-}
-
 void TFRMOpenAIAssistantWindow::ClearVectorStoreFiles() {
   cboVectorStoreFiles->clear();
 }
@@ -456,12 +476,18 @@ void TFRMOpenAIAssistantWindow::SetChecked(TOpenAIAssistantCheck aCheck, bool aV
       ->setChecked(aValue);
 }
 
-int TFRMOpenAIAssistantWindow::GetPosition(TOpenAIAssistantSlider aSlider) const {
-  return (aSlider == asTemperature ? trackAssistantTemperature : trackAssistantTopP)->value();
+QSlider* TFRMOpenAIAssistantWindow::Slider(TOpenAIAssistantSlider aSlider) const {
+  return aSlider == asTemperature ? trackAssistantTemperature : trackAssistantTopP;
 }
 
-void TFRMOpenAIAssistantWindow::SetPosition(TOpenAIAssistantSlider aSlider, int aValue) {
-  (aSlider == asTemperature ? trackAssistantTemperature : trackAssistantTopP)->setValue(aValue);
+double TFRMOpenAIAssistantWindow::GetValue(TOpenAIAssistantSlider aSlider) const {
+  return Slider(aSlider)->value() / 100.0;
+}
+
+void TFRMOpenAIAssistantWindow::SetValue(TOpenAIAssistantSlider aSlider, double aValue) {
+  // Clamped before the conversion: a stored value far out of range must not overflow it.
+  const double clamped = std::clamp(aValue, 0.0, OpenAIAssistantSliderMax(aSlider));
+  Slider(aSlider)->setValue(static_cast<int>(std::lround(clamped * 100)));
 }
 
 void TFRMOpenAIAssistantWindow::ShowTab(TOpenAIAssistantTab aTab) {
@@ -476,9 +502,6 @@ bool TFRMOpenAIAssistantWindow::ChooseFile(std::u16string& aFileName) {
 }
 
 void TFRMOpenAIAssistantWindow::ShowError(const std::u16string& aMessage) {
-  // The busy cursor is not the pointer to show over an error box.
-  const int busy = FBusyDepth;
-  for (int i = 0; i < busy; ++i) QApplication::restoreOverrideCursor();
   QString text = Q(aMessage);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   QMessageBox box(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
@@ -487,18 +510,73 @@ void TFRMOpenAIAssistantWindow::ShowError(const std::u16string& aMessage) {
   if (auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
     label->setFont(MonospaceFont());
   box.exec();
-  for (int i = 0; i < busy; ++i) QApplication::setOverrideCursor(Qt::WaitCursor);
 }
 
-void TFRMOpenAIAssistantWindow::ShowBusyCursor() {
-  ++FBusyDepth;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
+void TFRMOpenAIAssistantWindow::ShowBusy(bool aBusy) {
+  // The keyboard focus stays where it was: the user may type the next message meanwhile.
+  btnSendMessage->setEnabled(!aBusy);
+  btnCreateAssistant->setEnabled(!aBusy);
+  btnVectorStoreUploadFile->setEnabled(!aBusy);
+  btnStop->setEnabled(aBusy);
+  barBusy->setVisible(aBusy);
 }
 
-void TFRMOpenAIAssistantWindow::ShowNormalCursor() {
-  if (FBusyDepth == 0) return;
-  --FBusyDepth;
-  QApplication::restoreOverrideCursor();
+void TFRMOpenAIAssistantWindow::ShowStatus(const std::u16string& aText) {
+  lblStatus->setText(Q(aText));
+}
+
+void TFRMOpenAIAssistantWindow::RunInBackground(std::function<void()> aWork,
+                                                std::function<void()> aDone) {
+  // The previous worker has handed over its completion and is ending.
+  if (FWorker) FWorker->wait();
+  QThread* worker =
+      QThread::create([this, work = std::move(aWork), done = std::move(aDone)]() mutable {
+        work();
+        // Queued after everything the work handed over, in order.
+        QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
+      });
+  worker->setObjectName(QStringLiteral("ozk-assistant action"));
+  worker->setParent(this);
+  connect(worker, &QThread::finished, this, [this, worker] {
+    if (FWorker == worker) FWorker = nullptr;
+    worker->deleteLater();
+  });
+  FWorker = worker;
+  worker->start();
+}
+
+void TFRMOpenAIAssistantWindow::RunOnWindowThread(std::function<void()> aTask) {
+  QMetaObject::invokeMethod(this, std::move(aTask), Qt::QueuedConnection);
+}
+
+bool TFRMOpenAIAssistantWindow::WorkerRunning() const {
+  return FWorker && FWorker->isRunning();
+}
+
+void TFRMOpenAIAssistantWindow::closeEvent(QCloseEvent* aEvent) {
+  FController->FormClose();
+  // The abandoned requests end at once; the wait only bounds what cannot be interrupted.
+  if (FWorker) FWorker->wait(QDeadlineTimer(CloseWait));
+  aEvent->accept();
+}
+
+bool TFRMOpenAIAssistantWindow::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  if (aWatched == memoMessage && aEvent->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(aEvent);
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+      if (modifiers == Qt::ShiftModifier) {
+        // A plain line break: the editor's own would be a line separator inside the paragraph.
+        memoMessage->insertPlainText(QStringLiteral("\n"));
+        return true;
+      }
+      if (modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier) {
+        FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(aWatched, aEvent);
 }
 
 void TFRMOpenAIAssistantWindow::Terminate() {

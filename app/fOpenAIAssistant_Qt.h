@@ -1,6 +1,12 @@
 // The assistant window in Qt 6 Widgets: the controls of the view with their captions and initial
 // contents, laid out as a resizable desktop tool, and the view operations the controller drives.
 // The window owns its controller; every control carries its name as its Qt object name.
+//
+// An action's work runs on a QThread of its own; what it hands back (streamed pieces, status
+// lines, its completion) comes to the window's thread as queued calls, so only that thread
+// touches a widget. The keys: Enter sends, Shift+Enter breaks the line, Esc stops, Ctrl+N opens a
+// new conversation, Tab leaves the message box, Ctrl+Q closes; labels and buttons have
+// mnemonics.
 #pragma once
 
 #include <QWidget>
@@ -15,9 +21,11 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTabWidget;
+class QThread;
 
 // A fixed-pitch face for the log and the error box: the system's fixed font when it is one,
 // otherwise a monospace family the machine has (a proportional face only when it has none).
@@ -36,6 +44,11 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   TFRMOpenAIAssistant& Controller() { return *FController; }
   // Whether the controller asked the application to end.
   bool Terminated() const { return FTerminated; }
+  // Whether an action's worker thread is still running (after closing: one that did not end
+  // within the wait, which the program does not outwait).
+  bool WorkerRunning() const;
+  // Milliseconds that closing waits for a running action's worker once it was abandoned.
+  static constexpr int CloseWait = 1000;
   // The client area's size as the window opens, and the move that centres it on its screen.
   static constexpr int ClientWidth = 959;
   static constexpr int ClientHeight = 697;
@@ -48,7 +61,6 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   void SetMemoText(TOpenAIAssistantMemo aMemo, const std::u16string& aText) override;
   void AddLogEntry(const std::u16string& aText) override;
   void AddLogText(const std::u16string& aText) override;
-  void ProcessPaintEvents() override;
   void ClearVectorStoreFiles() override;
   void AddVectorStoreFile(const std::u16string& aFileId) override;
   int VectorStoreFileCount() const override;
@@ -58,14 +70,22 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   void SetAPIIndex(int aIndex) override;
   bool GetChecked(TOpenAIAssistantCheck aCheck) const override;
   void SetChecked(TOpenAIAssistantCheck aCheck, bool aValue) override;
-  int GetPosition(TOpenAIAssistantSlider aSlider) const override;
-  void SetPosition(TOpenAIAssistantSlider aSlider, int aValue) override;
+  double GetValue(TOpenAIAssistantSlider aSlider) const override;
+  void SetValue(TOpenAIAssistantSlider aSlider, double aValue) override;
   void ShowTab(TOpenAIAssistantTab aTab) override;
   bool ChooseFile(std::u16string& aFileName) override;
   void ShowError(const std::u16string& aMessage) override;
-  void ShowBusyCursor() override;
-  void ShowNormalCursor() override;
+  void ShowBusy(bool aBusy) override;
+  void ShowStatus(const std::u16string& aText) override;
+  void RunInBackground(std::function<void()> aWork, std::function<void()> aDone) override;
+  void RunOnWindowThread(std::function<void()> aTask) override;
   void Terminate() override;
+
+ protected:
+  // Closing abandons a running action and waits up to CloseWait for its worker.
+  void closeEvent(QCloseEvent* aEvent) override;
+  // Enter and Shift+Enter in the message box.
+  bool eventFilter(QObject* aWatched, QEvent* aEvent) override;
 
  private:
   QWidget* BuildLogTab();
@@ -74,6 +94,7 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   QWidget* BuildMessageArea();
   QLineEdit* Field(TOpenAIAssistantField aField) const;
   QPlainTextEdit* Memo(TOpenAIAssistantMemo aMemo) const;
+  QSlider* Slider(TOpenAIAssistantSlider aSlider) const;
 
   QTabWidget* pageMain = nullptr;
   QWidget* tabLog = nullptr;
@@ -98,8 +119,13 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   QSlider* trackAssistantTopP = nullptr;
   QPlainTextEdit* memoMessage = nullptr;
   QPushButton* btnSendMessage = nullptr;
+  QPushButton* btnStop = nullptr;
+  QLabel* lblStatus = nullptr;
+  QProgressBar* barBusy = nullptr;
 
   bool FTerminated = false;
-  int FBusyDepth = 0;
+  // The worker of the running action, or of the last one until it has finished; deleted by
+  // its finished signal.
+  QThread* FWorker = nullptr;
   std::unique_ptr<TFRMOpenAIAssistant> FController;
 };

@@ -6,10 +6,20 @@
 // INI file's quoting and reads back line for line.
 //
 // The API choice is the key "API" of "OPENAI" (the index of the choice), present only when it
-// is not the default; the stored assistant id belongs to that API.
+// is not Assistants v2, which a file without the key means; a new user without a file starts on
+// Responses. The stored assistant id belongs to that API.
+//
+// The sliders are stored as decimals ("0.7"); the integer values of older files ("1", "0x2")
+// read as they always did.
 #include "app/fOpenAIAssistant.h"
 
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <filesystem>
+
 #include "base/ozkIniFile.h"
+#include "base/ozkText.h"
 
 namespace {
 
@@ -21,13 +31,63 @@ std::u16string WithoutFinalLineBreak(const std::u16string& aText) {
   return aText;
 }
 
+// A slider's stored value: the file's integer rule first (so an older file reads as it did),
+// then a decimal number; a missing key or one that neither reads gives aDefault.
+double ReadDecimal(const TIniFile& aIni, const char16_t* aKey, double aDefault) {
+  if (!aIni.ValueExists(SectionAssistant, aKey)) return aDefault;
+  // The two defaults differ, so equal results are a value the integer rule read.
+  const int lLow = aIni.ReadInteger(SectionAssistant, aKey, INT_MIN);
+  if (lLow == aIni.ReadInteger(SectionAssistant, aKey, INT_MAX)) return lLow;
+  return SettingsDecimalValue(aIni.ReadString(SectionAssistant, aKey, u""), aDefault);
+}
+
 } // namespace
 
+std::u16string SettingsDecimalText(double aValue) {
+  const long long lHundredths = std::llround(aValue * 100.0);
+  const long long lMagnitude = lHundredths < 0 ? -lHundredths : lHundredths;
+  std::string lText = (lHundredths < 0 ? "-" : "") + std::to_string(lMagnitude / 100);
+  const int lFraction = static_cast<int>(lMagnitude % 100);
+  if (lFraction != 0) {
+    lText += '.';
+    lText += static_cast<char>('0' + lFraction / 10);
+    if (lFraction % 10 != 0) lText += static_cast<char>('0' + lFraction % 10);
+  }
+  return UTF8ToUTF16(lText);
+}
+
+double SettingsDecimalValue(const std::u16string& aText, double aDefault) {
+  const std::string lText = UTF16ToUTF8(Trim(aText));
+  // A point, and nothing but digits around it (one sign in front): "1e3", "0,5" and "inf" are
+  // no slider values.
+  if (lText.find('.') == std::string::npos) return aDefault;
+  size_t lDigits = 0;
+  for (size_t i = 0; i < lText.size(); ++i) {
+    const char c = lText[i];
+    if (c >= '0' && c <= '9')
+      ++lDigits;
+    else if (!(c == '.' || (i == 0 && (c == '-' || c == '+'))))
+      return aDefault;
+  }
+  if (lDigits == 0) return aDefault;
+  // from_chars reads the C locale's form whatever the process's locale is.
+  const char* lBegin = lText.data() + (lText[0] == '+' ? 1 : 0);
+  double lValue = 0;
+  const auto [lEnd, lError] =
+      std::from_chars(lBegin, lText.data() + lText.size(), lValue, std::chars_format::fixed);
+  if (lError != std::errc() || lEnd != lText.data() + lText.size()) return aDefault;
+  return lValue;
+}
+
 void TFRMOpenAIAssistant::LoadSettings() {
+  std::error_code lError;
+  const bool lNewUser =
+      !std::filesystem::exists(std::filesystem::path(UTF16ToUTF8(FSettingsFileName)), lError);
   TIniFile ini(FSettingsFileName);
   FView.SetText(afAPIKey, ini.ReadString(SectionOpenAI, u"API_KEY", u""));
   FView.SetText(afBaseURL, ini.ReadString(SectionOpenAI, u"BASE_URL", u""));
-  FView.SetAPIIndex(ini.ReadInteger(SectionOpenAI, u"API", oaapiAssistants));
+  FView.SetAPIIndex(lNewUser ? OpenAIAssistantNewUserAPIIndex
+                             : ini.ReadInteger(SectionOpenAI, u"API", oaapiAssistants));
   FAssistantId = ini.ReadString(SectionAssistant, u"ID", u"");
   FAssistantIdAPI = SelectedAPI();
 
@@ -47,9 +107,8 @@ void TFRMOpenAIAssistant::LoadSettings() {
                    ini.ReadBool(SectionAssistant, u"FILE_SEARCH", FView.GetChecked(acFileSearch)));
   FView.SetChecked(acCodeInterpreter, ini.ReadBool(SectionAssistant, u"CODE_INTERPRETER",
                                                    FView.GetChecked(acCodeInterpreter)));
-  FView.SetPosition(asTemperature, ini.ReadInteger(SectionAssistant, u"TEMPERATURE",
-                                                   FView.GetPosition(asTemperature)));
-  FView.SetPosition(asTopP, ini.ReadInteger(SectionAssistant, u"TOPP", FView.GetPosition(asTopP)));
+  FView.SetValue(asTemperature, ReadDecimal(ini, u"TEMPERATURE", FView.GetValue(asTemperature)));
+  FView.SetValue(asTopP, ReadDecimal(ini, u"TOPP", FView.GetValue(asTopP)));
 }
 
 void TFRMOpenAIAssistant::SaveSettings() {
@@ -66,8 +125,8 @@ void TFRMOpenAIAssistant::SaveSettings() {
   else
     ini.WriteInteger(SectionOpenAI, u"API", api);
   // An assistant of another API than the chosen one (changed without creating one) is not kept.
-  const bool keepId = FAssistant && FAssistantComponent->API() == api;
-  ini.WriteString(SectionAssistant, u"ID", keepId ? FAssistant->Id() : std::u16string());
+  const bool keepId = !FCurrentId.empty() && FCurrentIdAPI == api;
+  ini.WriteString(SectionAssistant, u"ID", keepId ? FCurrentId : std::u16string());
   ini.WriteInteger(SectionAssistant, u"TYPE", FView.GetAssistantIndex());
   ini.WriteString(SectionAssistant, u"NAME", FView.GetText(afAssistantName));
   ini.WriteString(SectionAssistant, u"INSTRUCTIONS",
@@ -75,7 +134,8 @@ void TFRMOpenAIAssistant::SaveSettings() {
   ini.WriteString(SectionAssistant, u"MODEL", FView.GetText(afAssistantModel));
   ini.WriteBool(SectionAssistant, u"FILE_SEARCH", FView.GetChecked(acFileSearch));
   ini.WriteBool(SectionAssistant, u"CODE_INTERPRETER", FView.GetChecked(acCodeInterpreter));
-  ini.WriteInteger(SectionAssistant, u"TEMPERATURE", FView.GetPosition(asTemperature));
-  ini.WriteInteger(SectionAssistant, u"TOPP", FView.GetPosition(asTopP));
+  ini.WriteString(SectionAssistant, u"TEMPERATURE",
+                  SettingsDecimalText(FView.GetValue(asTemperature)));
+  ini.WriteString(SectionAssistant, u"TOPP", SettingsDecimalText(FView.GetValue(asTopP)));
   ini.UpdateFile();
 }

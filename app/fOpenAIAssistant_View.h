@@ -1,8 +1,13 @@
 // The view that the assistant window's controller drives: the few operations it needs of a
-// window toolkit, by control. The Qt window implements it; tests use a fake. Nothing here
-// depends on a toolkit.
+// window toolkit, by control, and the two it needs of the toolkit's threads (work off the
+// window's thread, results back on it). The Qt window implements it; tests use a fake. Nothing
+// here depends on a toolkit.
+//
+// Threads: every operation is called on the window's thread, except RunOnWindowThread, which
+// any thread may call.
 #pragma once
 
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -26,10 +31,20 @@ enum TOpenAIAssistantCheck {
   acCodeInterpreter, // chkAssistantCodeInterpreter
 };
 
+// Sliders of a decimal value in steps of 0.01.
 enum TOpenAIAssistantSlider {
   asTemperature, // trackAssistantTemperature, 0 to 2
   asTopP,        // trackAssistantTopP, 0 to 1
 };
+
+// The greatest value of a slider (the least is 0).
+constexpr double OpenAIAssistantSliderMax(TOpenAIAssistantSlider aSlider) {
+  return aSlider == asTemperature ? 2.0 : 1.0;
+}
+
+// The API a window without a settings file starts on: Responses (the service retired the
+// Assistants API). A settings file without a stored choice still means Assistants v2.
+inline constexpr int OpenAIAssistantNewUserAPIIndex = 1;
 
 // The items of the service API choice (cboAPI), in the order of TozkAI_OpenAI_API.
 inline constexpr const char16_t* OpenAIAssistantAPINames[] = {u"Assistants v2", u"Responses",
@@ -57,10 +72,6 @@ class IOpenAIAssistantView {
   // Adds aText to the end of the log pane without a line break: a piece of an entry that is
   // still arriving. The next AddLogEntry ends that entry.
   virtual void AddLogText(const std::u16string& aText) = 0;
-  // Lets the window repaint while an action is running: pending paint and layout work is done,
-  // while the user's input (mouse, keys, closing the window) is dropped, so that no other action
-  // can start meanwhile.
-  virtual void ProcessPaintEvents() = 0;
 
   virtual void ClearVectorStoreFiles() = 0;
   virtual void AddVectorStoreFile(const std::u16string& aFileId) = 0;
@@ -77,17 +88,30 @@ class IOpenAIAssistantView {
 
   virtual bool GetChecked(TOpenAIAssistantCheck aCheck) const = 0;
   virtual void SetChecked(TOpenAIAssistantCheck aCheck, bool aValue) = 0;
-  // Setting clamps into the slider's range.
-  virtual int GetPosition(TOpenAIAssistantSlider aSlider) const = 0;
-  virtual void SetPosition(TOpenAIAssistantSlider aSlider, int aValue) = 0;
+  // The slider's value, a multiple of 0.01. Setting clamps into the slider's range and rounds to
+  // the nearest step.
+  virtual double GetValue(TOpenAIAssistantSlider aSlider) const = 0;
+  virtual void SetValue(TOpenAIAssistantSlider aSlider, double aValue) = 0;
 
   virtual void ShowTab(TOpenAIAssistantTab aTab) = 0;
   // Any file, no filter. False when the user cancelled; otherwise aFileName is a full path.
   virtual bool ChooseFile(std::u16string& aFileName) = 0;
   // A modal box with one OK button.
   virtual void ShowError(const std::u16string& aMessage) = 0;
-  virtual void ShowBusyCursor() = 0;
-  virtual void ShowNormalCursor() = 0;
+
+  // An action is running (true) or none (false): while one runs, Send, Create Assistant and the
+  // upload are disabled, Stop is enabled and the window shows that it is waiting.
+  virtual void ShowBusy(bool aBusy) = 0;
+  // The status line: what the window is doing or did last.
+  virtual void ShowStatus(const std::u16string& aText) = 0;
+  // Runs aWork on a thread other than the window's, then aDone on the window's thread once aWork
+  // has returned. aWork raises nothing and touches no control. The controller runs one at a
+  // time; the window keeps repainting and taking input meanwhile.
+  virtual void RunInBackground(std::function<void()> aWork, std::function<void()> aDone) = 0;
+  // Runs aTask on the window's thread after the tasks handed over before it (from the same
+  // thread); callable from any thread. aDone of RunInBackground comes after every task that its
+  // work handed over.
+  virtual void RunOnWindowThread(std::function<void()> aTask) = 0;
   // Ends the application once control returns to the event loop.
   virtual void Terminate() = 0;
 };

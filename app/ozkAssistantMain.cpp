@@ -1,8 +1,10 @@
-// ozk-assistant: creates the one window, loads its settings (next to the executable), runs the
-// event loop and saves the settings when the window goes away. The traffic log goes to the
+// ozk-assistant: creates the one window, loads its settings (next to the executable), shows the
+// window at once while the assistant is set up in the background, runs the event loop and saves
+// the settings when the window goes away. The traffic log goes to the
 // user's state folder ($XDG_STATE_HOME/ozk-assistant/openai.txt, by default under
 // ~/.local/state), not into whatever folder the program was started in.
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/fOpenAIAssistant_Qt.h"
@@ -22,5 +24,11 @@ int main(int argc, char* argv[]) {
     rc = QApplication::exec();
   }
   window.Controller().RunEvent(&TFRMOpenAIAssistant::FormDestroy);
+  if (window.WorkerRunning()) {
+    // A request that its cancel could not end (a name lookup cannot be interrupted) must not
+    // keep the closed program alive: the settings are saved, nothing else is left to do.
+    std::fflush(nullptr);
+    std::_Exit(rc);
+  }
   return rc;
 }

@@ -316,13 +316,19 @@ TEST(TozkAI_OpenAI_Assistant, CancelRunEndsTheWaitAndStopsTheRunOnTheService) {
   GiveAssistant(lAssistant);
   lAssistant.Fake.Reply(RunJSON(u"queued"));
   lAssistant.Fake.Reply(RunJSON(u"cancelling"));
+  // Read until it has stopped: the thread takes no new run while one is cancelling.
+  lAssistant.Fake.Reply(RunJSON(u"cancelled"));
   std::unique_ptr<TozkOpenAIClass_Run> lRun = lAssistant.CreateRunAndWait(u"thread_1", -1);
-  EXPECT_EQ(lRun->Status(), u"cancelling");
-  ASSERT_EQ(lAssistant.Fake.Requests.size(), 2u);
+  EXPECT_EQ(lRun->Status(), u"cancelled");
+  ASSERT_EQ(lAssistant.Fake.Requests.size(), 3u);
   EXPECT_EQ(lAssistant.Fake.Requests[1].Method, u"POST");
   EXPECT_EQ(lAssistant.Fake.Requests[1].URL,
             u"http://fake.invalid/v1/threads/thread_1/runs/run_1/cancel");
-  // The next wait starts without the old request to cancel.
+  EXPECT_EQ(lAssistant.Fake.Requests[2].Method, u"GET");
+  EXPECT_EQ(lAssistant.Fake.Requests[2].URL, u"http://fake.invalid/v1/threads/thread_1/runs/run_1");
+  // The cancel holds for the rest of the caller's action until the caller resets it.
+  EXPECT_TRUE(lAssistant.Cancelled());
+  lAssistant.ResetCancel();
   lAssistant.Fake.Reply(RunJSON(u"completed"));
   EXPECT_EQ(lAssistant.CreateRunAndWait(u"thread_1", -1)->Status(), u"completed");
 }

@@ -87,19 +87,20 @@ TEST_F(APIEndToEnd, ResponsesMathPresetStreamsIntoOneGrowingLogEntry) {
   EXPECT_FALSE(FView.LogEntryOpen);
   EXPECT_EQ(FView.Memos[amMessage].Count(), 0);
 
-  // The answer arrived in several pieces: the log grew at each repaint, each time from what it
-  // showed before, with the busy cursor on until the answer was complete.
-  ASSERT_GT(FView.PaintedLogs.size(), 1u);
-  for (size_t i = 1; i < FView.PaintedLogs.size(); ++i) {
-    EXPECT_GT(FView.PaintedLogs[i].size(), FView.PaintedLogs[i - 1].size());
-    EXPECT_EQ(FView.PaintedLogs[i].rfind(FView.PaintedLogs[i - 1], 0), 0u);
+  // The answer arrived in several pieces: the log grew at each piece handed to the window's
+  // thread, each time from what it showed before, with the busy state on until the answer was
+  // complete.
+  ASSERT_GT(FView.StreamedLogs.size(), 1u);
+  for (size_t i = 1; i < FView.StreamedLogs.size(); ++i) {
+    EXPECT_GT(FView.StreamedLogs[i].size(), FView.StreamedLogs[i - 1].size());
+    EXPECT_EQ(FView.StreamedLogs[i].rfind(FView.StreamedLogs[i - 1], 0), 0u);
   }
-  EXPECT_EQ(FView.LogText().rfind(FView.PaintedLogs.back(), 0), 0u);
-  EXPECT_FALSE(Contains(FView.PaintedLogs.front(), u"Solution"));
-  EXPECT_EQ(std::count(FView.PaintedBusy.begin(), FView.PaintedBusy.end(), true),
-            static_cast<std::ptrdiff_t>(FView.PaintedBusy.size()));
-  EXPECT_EQ(FView.BusyShown, 1);
-  EXPECT_EQ(FView.BusyDepth, 0);
+  EXPECT_EQ(FView.LogText().rfind(FView.StreamedLogs.back(), 0), 0u);
+  EXPECT_FALSE(Contains(FView.StreamedLogs.front(), u"Solution"));
+  EXPECT_EQ(std::count(FView.StreamedBusy.begin(), FView.StreamedBusy.end(), true),
+            static_cast<std::ptrdiff_t>(FView.StreamedBusy.size()));
+  EXPECT_EQ(FView.BusyShown, 2); // the set-up and the Send
+  EXPECT_FALSE(FView.Busy);
 
   // Only the Responses and Conversations APIs were asked.
   const std::u16string requests = FControl->Requests();
@@ -151,7 +152,7 @@ TEST_F(APIEndToEnd, ResponsesStreamCutOffShowsTheErrorAndKeepsWhatArrived) {
   EXPECT_FALSE(Contains(added[1], u"Solution"));
   EXPECT_FALSE(FView.LogEntryOpen);
   EXPECT_EQ(FView.Memos[amMessage].Text(), MathQuestion); // the user's text is kept to retry
-  EXPECT_EQ(FView.BusyDepth, 0);
+  EXPECT_FALSE(FView.Busy);
 
   // The window stays usable: the next Send is answered whole.
   const auto again = Send(u"Solve 2y = 10");
@@ -203,7 +204,7 @@ TEST_F(APIEndToEnd, ChatCompletionsThreeTurnsSendTheWholeHistory) {
     EXPECT_TRUE(Contains(added[1], answer)) << UTF16ToUTF8(added[1]);
   }
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
-  EXPECT_TRUE(FView.PaintedLogs.empty()); // not streamed
+  EXPECT_TRUE(FView.StreamedLogs.empty()); // not streamed
 
   const std::u16string requests = FControl->Requests();
   EXPECT_EQ(CountOf(requests, u"\"method\":\"POST\",\"path\":\"/v1/chat/completions\""), 3u);

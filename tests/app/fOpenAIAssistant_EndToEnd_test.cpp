@@ -41,8 +41,8 @@ TEST(EndToEndTLS, StartUpSendUploadAndRestart) {
         << UTF16ToUTF8(view.Log[2]);
     EXPECT_EQ(view.Log[2].find(u"\\n"), std::u16string::npos);
     EXPECT_EQ(view.Memos[amMessage].Count(), 0); // cleared once the answer is in
-    EXPECT_EQ(view.BusyShown, 1);
-    EXPECT_EQ(view.BusyDepth, 0);
+    EXPECT_EQ(view.BusyShown, 2);                // the set-up and the Send
+    EXPECT_FALSE(view.Busy);
 
     // The help desk with a manual: upload a text file, then a question it answers.
     view.AssistantIndex = 1;
@@ -61,8 +61,9 @@ TEST(EndToEndTLS, StartUpSendUploadAndRestart) {
     ASSERT_EQ(view.Files.size(), 1u);
     EXPECT_EQ(view.Files[0].rfind(u"file-", 0), 0u);
     EXPECT_NE(controller->CurrentThread()->Id(), firstThread); // an upload starts a new thread
-    EXPECT_EQ(view.BusyShown, 2); // Send and the upload; not the cancelled dialog
-    EXPECT_EQ(view.BusyDepth, 0);
+    // Create Assistant and the upload as well; not the cancelled dialog.
+    EXPECT_EQ(view.BusyShown, 4);
+    EXPECT_FALSE(view.Busy);
     view.Memos[amMessage].SetText(u"How does the WebSocket client connect?");
     const size_t before = view.Log.size();
     controller->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);

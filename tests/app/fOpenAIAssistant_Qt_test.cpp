@@ -1,5 +1,7 @@
 // The Qt window, offscreen: captions and initial contents of every control, the view operations
-// the controller relies on, and the error box of a button action.
+// the controller relies on, the error box of a button action, the keys and mnemonics, the
+// sliders' steps, and a window that stays live while a scripted server withholds its answer
+// (Stop, Esc, closing).
 #include "app/fOpenAIAssistant_Qt.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,11 @@
 #include "support/ozkTestTLS.h"
 
 namespace {
+
+// A caption as shown: without the marks of its mnemonic.
+QString Shown(QString aText) {
+  return aText.remove(QLatin1Char('&'));
+}
 
 class QtWindowTest : public ::testing::Test {
  protected:
@@ -66,25 +73,27 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
       {"Label4", "Model"},           {"Label5", "Temperature"},    {"Label6", "TopP"},
       {"Label7", "Message"},         {"Label8", "Assistant"},      {"Label9", "Vector Store"},
       {"Label10", "Files"},          {"LabelBaseURL", "Base URL"}, {"LabelAPI", "API"}};
+  // Captions as shown: the mnemonics' marks are not part of them.
   for (const auto& [name, text] : labels)
     if (auto* l = Get<QLabel>(name)) {
-      EXPECT_EQ(l->text(), QString::fromLatin1(text)) << name;
+      EXPECT_EQ(Shown(l->text()), QString::fromLatin1(text)) << name;
     }
   const std::pair<const char*, const char*> buttons[] = {
       {"btnSendMessage", "Send"},
       {"btnCreateAssistant", "Create Assistant"},
       {"btnVectorStoreUploadFile", "+ Files"},
       {"chkAssistantFileSearch", "File Search"},
-      {"chkAssistantCodeInterpreter", "Code Interpreter"}};
+      {"chkAssistantCodeInterpreter", "Code Interpreter"},
+      {"btnStop", "Stop"}};
   for (const auto& [name, text] : buttons)
     if (auto* b = Get<QAbstractButton>(name)) {
-      EXPECT_EQ(b->text(), QString::fromLatin1(text)) << name;
+      EXPECT_EQ(Shown(b->text()), QString::fromLatin1(text)) << name;
     }
 
   auto* pageMain = Get<QTabWidget>("pageMain");
   ASSERT_EQ(pageMain->count(), 2);
-  EXPECT_EQ(pageMain->tabText(0), QStringLiteral("Log"));
-  EXPECT_EQ(pageMain->tabText(1), QStringLiteral("Configuration"));
+  EXPECT_EQ(Shown(pageMain->tabText(0)), QStringLiteral("Log"));
+  EXPECT_EQ(Shown(pageMain->tabText(1)), QStringLiteral("Configuration"));
   EXPECT_EQ(pageMain->currentWidget(), Get<QWidget>("tabConfiguration"));
   auto* pageConfiguration = Get<QTabWidget>("pageConfiguration");
   ASSERT_EQ(pageConfiguration->count(), 1);
@@ -118,14 +127,23 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
 
   EXPECT_FALSE(Get<QCheckBox>("chkAssistantFileSearch")->isChecked());
   EXPECT_TRUE(Get<QCheckBox>("chkAssistantCodeInterpreter")->isChecked());
+  // Hundredths: 0 to 2 and 0 to 1 in steps of 0.01, both at 1.
   auto* temperature = Get<QSlider>("trackAssistantTemperature");
   EXPECT_EQ(temperature->minimum(), 0);
-  EXPECT_EQ(temperature->maximum(), 2);
-  EXPECT_EQ(temperature->value(), 1);
+  EXPECT_EQ(temperature->maximum(), 200);
+  EXPECT_EQ(temperature->value(), 100);
+  EXPECT_EQ(Get<QLabel>("trackAssistantTemperatureValue")->text(), QStringLiteral("1.00"));
   auto* topP = Get<QSlider>("trackAssistantTopP");
   EXPECT_EQ(topP->minimum(), 0);
-  EXPECT_EQ(topP->maximum(), 1);
-  EXPECT_EQ(topP->value(), 1);
+  EXPECT_EQ(topP->maximum(), 100);
+  EXPECT_EQ(topP->value(), 100);
+  EXPECT_EQ(FWindow.GetValue(asTopP), 1.0);
+
+  // Nothing runs: Stop is off, the actions are on, the message box has the focus.
+  EXPECT_FALSE(Get<QPushButton>("btnStop")->isEnabled());
+  EXPECT_TRUE(Get<QPushButton>("btnSendMessage")->isEnabled());
+  EXPECT_FALSE(Get<QWidget>("barBusy")->isVisibleTo(&FWindow));
+  EXPECT_EQ(FWindow.focusWidget(), Get<QWidget>("memoMessage"));
 
   EXPECT_EQ(FWindow.GetMemoText(amMessage),
             u"I need to solve the equation `3x + 11 = 14`. Can you help me?\r\n");
@@ -175,10 +193,10 @@ TEST_F(QtWindowTest, ViewOperations) {
   FWindow.SetAPIIndex(3);
   EXPECT_EQ(FWindow.GetAPIIndex(), 0);
 
-  FWindow.SetPosition(asTemperature, 5);
-  EXPECT_EQ(FWindow.GetPosition(asTemperature), 2);
-  FWindow.SetPosition(asTopP, -1);
-  EXPECT_EQ(FWindow.GetPosition(asTopP), 0);
+  FWindow.SetValue(asTemperature, 5);
+  EXPECT_EQ(FWindow.GetValue(asTemperature), 2.0);
+  FWindow.SetValue(asTopP, -1);
+  EXPECT_EQ(FWindow.GetValue(asTopP), 0.0);
   FWindow.SetAssistantIndex(7);
   EXPECT_EQ(FWindow.GetAssistantIndex(), -1);
   FWindow.SetAssistantIndex(1);
@@ -193,11 +211,24 @@ TEST_F(QtWindowTest, ViewOperations) {
   FWindow.ShowTab(atLog);
   EXPECT_EQ(Get<QTabWidget>("pageMain")->currentWidget(), Get<QWidget>("tabLog"));
 
-  FWindow.ShowBusyCursor();
-  ASSERT_NE(QApplication::overrideCursor(), nullptr);
-  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-  FWindow.ShowNormalCursor();
+  FWindow.ShowStatus(u"Sending\u2026");
+  EXPECT_EQ(Get<QLabel>("lblStatus")->text(), QString::fromUtf8("Sending\u2026"));
+}
+
+// While an action runs, Send, Create Assistant and the upload are off (a click is not kept for
+// later) and Stop is on; the waiting bar shows. The busy cursor is gone for good.
+TEST_F(QtWindowTest, BusyStateDisablesTheActionsAndEnablesStop) {
+  FWindow.show();
+  const char* actions[] = {"btnSendMessage", "btnCreateAssistant", "btnVectorStoreUploadFile"};
+  FWindow.ShowBusy(true);
+  for (const char* name : actions) EXPECT_FALSE(Get<QPushButton>(name)->isEnabled()) << name;
+  EXPECT_TRUE(Get<QPushButton>("btnStop")->isEnabled());
+  EXPECT_TRUE(Get<QWidget>("barBusy")->isVisible());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  FWindow.ShowBusy(false);
+  for (const char* name : actions) EXPECT_TRUE(Get<QPushButton>(name)->isEnabled()) << name;
+  EXPECT_FALSE(Get<QPushButton>("btnStop")->isEnabled());
+  EXPECT_FALSE(Get<QWidget>("barBusy")->isVisible());
 }
 
 TEST_F(QtWindowTest, SendWithoutAssistantShowsTheErrorBoxAndTheWindowStays) {
@@ -208,50 +239,9 @@ TEST_F(QtWindowTest, SendWithoutAssistantShowsTheErrorBoxAndTheWindowStays) {
             QStringLiteral("Before send a message create an Assistant!!!"));
   EXPECT_TRUE(FWindow.isVisible());
   EXPECT_FALSE(FWindow.Terminated());
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // Still usable: the next action runs and reports again.
   EXPECT_EQ(AnswerNextBox([&] { Get<QPushButton>("btnVectorStoreUploadFile")->click(); }),
             QStringLiteral("Create First an Assistant!!!"));
-}
-
-// While a streamed answer repaints the window, a click on Send and a key press are dropped (not
-// kept for later), while other pending work runs.
-TEST_F(QtWindowTest, RepaintingDuringAnActionDropsTheUsersInput) {
-  FWindow.Controller().FormCreate(); // no key: a Send that got through would show an error
-  FWindow.show();
-  auto* send = Get<QPushButton>("btnSendMessage");
-  int clicks = 0;
-  QObject::connect(send, &QPushButton::clicked, [&] { ++clicks; });
-  bool queuedRan = false;
-  QMetaObject::invokeMethod(
-      &FWindow, [&] { queuedRan = true; }, Qt::QueuedConnection);
-  const QPointF at(send->width() / 2.0, send->height() / 2.0);
-  const QPointF global = send->mapToGlobal(at);
-  auto postClick = [&] {
-    QCoreApplication::postEvent(send,
-                                new QMouseEvent(QEvent::MouseButtonPress, at, global,
-                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(send,
-                                new QMouseEvent(QEvent::MouseButtonRelease, at, global,
-                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-  };
-  postClick();
-  QCoreApplication::postEvent(
-      send, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
-  QCoreApplication::postEvent(
-      send, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
-
-  EXPECT_EQ(AnswerNextBox([&] { FWindow.ProcessPaintEvents(); }), QStringLiteral("<no box>"));
-  EXPECT_TRUE(queuedRan);
-  EXPECT_EQ(clicks, 0);
-  // Nothing was deferred: the ordinary event loop finds no click either.
-  EXPECT_EQ(AnswerNextBox([&] { QCoreApplication::processEvents(); }), QStringLiteral("<no box>"));
-  EXPECT_EQ(clicks, 0);
-  // The same input outside of ProcessPaintEvents does click (the check above can fail).
-  postClick();
-  EXPECT_EQ(AnswerNextBox([&] { QCoreApplication::processEvents(); }),
-            QStringLiteral("Before send a message create an Assistant!!!"));
-  EXPECT_EQ(clicks, 1);
 }
 
 TEST_F(QtWindowTest, SettingsAndUserPresetChoice) {
@@ -263,6 +253,7 @@ TEST_F(QtWindowTest, SettingsAndUserPresetChoice) {
   EXPECT_EQ(Get<QLineEdit>("txtAssistantName")->text(), QStringLiteral("Brindlecast HelpDesk"));
   EXPECT_EQ(Get<QLineEdit>("txtBaseURL")->text(), QStringLiteral("http://127.0.0.1:9"));
   EXPECT_EQ(Get<QSlider>("trackAssistantTemperature")->value(), 0);
+  EXPECT_EQ(Get<QLabel>("trackAssistantTemperatureValue")->text(), QStringLiteral("0.00"));
   EXPECT_TRUE(Get<QCheckBox>("chkAssistantFileSearch")->isChecked());
 
   // The user's choice in the list applies the preset.

@@ -76,7 +76,7 @@ TEST_F(ServiceControllerTest, ServiceErrorDuringSendIsShownAndKeepsTheUsersLine)
   EXPECT_NE(FView.Errors[0].find(u"500"), std::u16string::npos) << UTF16ToUTF8(FView.Errors[0]);
   EXPECT_EQ(FView.Log.back(), u"[user]: " + MathQuestion);
   EXPECT_EQ(FView.Memos[amMessage].Text(), MathQuestion);
-  EXPECT_EQ(FView.BusyDepth, 0);
+  EXPECT_FALSE(FView.Busy);
   // The window stays usable: the next Send goes through.
   FView.Errors.clear();
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
@@ -175,7 +175,7 @@ TEST(ServiceControllerRun, UnfinishedRunIsLogged) {
   ASSERT_GE(view.Log.size(), 3u) << UTF16ToUTF8(view.LogText());
   const std::u16string& line = view.Log[2];
   EXPECT_TRUE(line == u"[run]: in_progress" || line == u"[run]: queued") << UTF16ToUTF8(line);
-  EXPECT_EQ(view.BusyDepth, 0);
+  EXPECT_FALSE(view.Busy);
 }
 
 } // namespace

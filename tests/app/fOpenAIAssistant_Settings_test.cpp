@@ -49,8 +49,10 @@ TEST_F(SettingsTest, FirstRunWritesBothSectionsAndAllTenKeysPrivately) {
   EXPECT_EQ(view.Memos[amAssistantInstructions].Text(), MathInstructions); // preset 0 applied
   EXPECT_FALSE(FController->Assistant().HasOpenAI()); // no key: no client, no request
   Save();
+  // A new user starts on Responses, and the file says so.
   EXPECT_EQ(IniText(), "[OPENAI]\n"
                        "API_KEY=\n"
+                       "API=1\n"
                        "\n"
                        "[ASSISTANT]\n"
                        "ID=\n"
@@ -123,6 +125,77 @@ TEST_F(SettingsTest, ReadingRules) {
     EXPECT_EQ(view.Temperature, c.temperature) << c.name;
     EXPECT_EQ(view.TopP, c.topP) << c.name;
   }
+}
+
+// The sliders took only 0, 1 or 2 and 0 or 1: they are decimals in hundredths now, written as
+// decimals, and the integers of older files read as before.
+TEST_F(SettingsTest, SlidersReadAndWriteDecimals) {
+  struct {
+    const char* ini;
+    double temperature, topP;
+  } reads[] = {
+      {"TEMPERATURE=0.7\nTOPP=.25\n", 0.7, 0.25},
+      {"TEMPERATURE= 1.35 \nTOPP=0.555\n", 1.35, 0.56}, // the slider's step rounds
+      {"TEMPERATURE=2.5\nTOPP=-0.1\n", 2, 0},           // clamped
+      {"TEMPERATURE=1e0\nTOPP=0,5\n", 1, 1},            // no exponents, no commas
+      {"TEMPERATURE=.\nTOPP=0.5x\n", 1, 1},
+      {"TEMPERATURE=0x2\nTOPP=0\n", 2, 0}, // the integer rule first
+  };
+  for (const auto& r : reads) {
+    WriteIni(std::string("[ASSISTANT]\n") + r.ini);
+    TFakeAssistantView view;
+    Load(view);
+    EXPECT_DOUBLE_EQ(view.Temperature, r.temperature) << r.ini;
+    EXPECT_DOUBLE_EQ(view.TopP, r.topP) << r.ini;
+  }
+  struct {
+    double temperature, topP;
+    const char* written;
+  } writes[] = {{0.7, 0.05, "TEMPERATURE=0.7\nTOPP=0.05\n"},
+                {2, 1, "TEMPERATURE=2\nTOPP=1\n"},
+                {1.23, 0.1, "TEMPERATURE=1.23\nTOPP=0.1\n"}};
+  for (const auto& w : writes) {
+    TFakeAssistantView view;
+    Load(view);
+    view.Temperature = w.temperature;
+    view.TopP = w.topP;
+    Save();
+    EXPECT_NE(IniText().find(w.written), std::string::npos) << IniText();
+    TFakeAssistantView back;
+    Load(back);
+    EXPECT_DOUBLE_EQ(back.Temperature, w.temperature);
+    EXPECT_DOUBLE_EQ(back.TopP, w.topP);
+  }
+}
+
+TEST(SettingsDecimal, TextAndValue) {
+  const struct {
+    double value;
+    const char16_t* text;
+  } texts[] = {{0, u"0"},       {1, u"1"},     {0.5, u"0.5"},
+               {0.05, u"0.05"}, {1.999, u"2"}, {-0.25, u"-0.25"}};
+  for (const auto& t : texts) EXPECT_EQ(SettingsDecimalText(t.value), t.text) << t.value;
+  const struct {
+    const char16_t* text;
+    double value; // -9: the default
+  } values[] = {{u"0.7", 0.7},   {u".5", 0.5}, {u"5.", 5},   {u"+0.5", 0.5}, {u"-0.25", -0.25},
+                {u" 1.5 ", 1.5}, {u"1", -9},   {u"", -9},    {u"-", -9},     {u"1.2.3", -9},
+                {u"1e-1", -9},   {u"0,5", -9}, {u"inf", -9}, {u"nan.", -9},  {u"--1.0", -9}};
+  for (const auto& v : values)
+    EXPECT_DOUBLE_EQ(SettingsDecimalValue(v.text, -9), v.value) << UTF16ToUTF8(v.text);
+}
+
+// A new user started on the Assistants API, which the service retired: without a settings file
+// the window starts on Responses; a file without "API" still means Assistants v2.
+TEST_F(SettingsTest, NewUserStartsOnResponsesAStoredFileKeepsAssistants) {
+  TFakeAssistantView first;
+  Load(first);
+  EXPECT_EQ(first.APIIndex, oaapiResponses);
+  WriteIni("[OPENAI]\nAPI_KEY=\n");
+  TFakeAssistantView stored;
+  stored.APIIndex = 2;
+  Load(stored);
+  EXPECT_EQ(stored.APIIndex, oaapiAssistants);
 }
 
 TEST_F(SettingsTest, StoredValuesWinOverThePresetAndEmptyIsNotMissing) {
