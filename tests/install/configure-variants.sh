@@ -4,15 +4,19 @@
 #   2. OZK_BUILD_APP unset with Qt hidden (CMAKE_DISABLE_FIND_PACKAGE_Qt6) and OZK_WITH_AUDIO=OFF:
 #      the window is left out on its own, ALSA is not needed, and the recording stand-in and the
 #      base library build.
-# Cost: two configures (about 3 s each) and about 15 compiles (about 30 s on 2 cores without
-# ccache); the full library set is built by the main build, not here.
+# Cost: two configures (about 3 s each) and 11 compiles (about 20 s on 2 cores without ccache;
+# OZK_CXX_LAUNCHER, the build's compiler launcher, is used, and the folder's fixed path lets
+# ccache find them again on the next run); the full library set is built by the main build.
 #
-#   configure-variants.sh SOURCE_DIR
+#   configure-variants.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
 source=$1
-work=$(mktemp -d /tmp/ozk_variants_XXXXXX)
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DOZK_BUILD_TESTS=OFF -DOZK_BUILD_EXAMPLES=OFF)
+if [ -n "${OZK_CXX_LAUNCHER:-}" ]; then common+=(-DCMAKE_CXX_COMPILER_LAUNCHER="$OZK_CXX_LAUNCHER"); fi
 
 echo "== OZK_BUILD_APP=OFF"
 cmake -S "$source" -B "$work/no-app" "${common[@]}" -DOZK_BUILD_APP=OFF > "$work/no-app.log" ||
@@ -20,7 +24,7 @@ cmake -S "$source" -B "$work/no-app" "${common[@]}" -DOZK_BUILD_APP=OFF > "$work
 if grep -q '^Qt6_DIR' "$work/no-app/CMakeCache.txt"; then
   echo "Qt was looked for with OZK_BUILD_APP=OFF"; exit 1
 fi
-if grep -q 'ozk-assistant' "$work/no-app/build.ninja"; then
+if grep -q '^build app/ozk-assistant:' "$work/no-app/build.ninja"; then
   echo "the window is still a target with OZK_BUILD_APP=OFF"; exit 1
 fi
 
@@ -29,7 +33,8 @@ cmake -S "$source" -B "$work/no-qt-no-audio" "${common[@]}" -DCMAKE_DISABLE_FIND
   -DOZK_WITH_AUDIO=OFF > "$work/no-qt.log" || { cat "$work/no-qt.log"; exit 1; }
 grep -q '^OZK_BUILD_APP:BOOL=OFF' "$work/no-qt-no-audio/CMakeCache.txt" ||
   { echo "OZK_BUILD_APP is not OFF without Qt"; exit 1; }
-if grep -qi 'asound\|ALSA' "$work/no-qt-no-audio/build.ninja"; then
+if grep -q '^ALSA_INCLUDE_DIR' "$work/no-qt-no-audio/CMakeCache.txt" ||
+   grep -q 'ozkHTTP_API_OpenAI_Audio\.cpp' "$work/no-qt-no-audio/build.ninja"; then
   echo "ALSA is still used with OZK_WITH_AUDIO=OFF"; exit 1
 fi
 if grep -q 'alsa' "$work/no-qt-no-audio/pkgconfig/ozk-openai.pc"; then

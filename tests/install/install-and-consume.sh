@@ -5,14 +5,19 @@
 #   3. the same program built with pkg-config (ozk-openai, --static),
 #   4. both run against the bundled service, started through the installed launcher
 #      bin/ozk-assistants-service.
-# Costs two compiles and links of one small program (about 20 s each on 2 cores without ccache).
+# Costs two compiles and links of one small program (about 10 s each on 2 cores without ccache;
+# OZK_CXX_LAUNCHER, the build's compiler launcher, is used for both, and the folder's fixed path
+# lets ccache find them again on the next run).
 #
 #   install-and-consume.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$1
 source=$2
-work=$(mktemp -d /tmp/ozk_install_XXXXXX)
+work=$build/install-and-consume
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
+launcher=${OZK_CXX_LAUNCHER:-}
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
@@ -33,7 +38,8 @@ run=("${PYTHON3:-python3}" "$source/tests/install/with_service.py"
 
 echo "== find_package(ozk CONFIG)"
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja \
-  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release > "$work/configure.log" ||
+  -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"} > "$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/consumer"
 "${run[@]}" -- "$work/consumer/ozk-consumer" --base-url @BASE_URL@
@@ -42,7 +48,7 @@ echo "== pkg-config ozk-openai"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 read -r -a flags <<< "$(pkg-config --cflags --libs --static ozk-openai)"
 echo "flags: ${flags[*]}"
-"${CXX:-c++}" -std=c++20 -O1 -o "$work/ozk-consumer-pc" \
+$launcher "${CXX:-c++}" -std=c++20 -O1 -o "$work/ozk-consumer-pc" \
   "$source/tests/install/consumer/consumer.cpp" "${flags[@]}"
 "${run[@]}" -- "$work/ozk-consumer-pc" --base-url @BASE_URL@
 echo "install and consume: ok"
