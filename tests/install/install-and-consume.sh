@@ -18,6 +18,10 @@ rm -rf "$work"
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
 launcher=${OZK_CXX_LAUNCHER:-}
+# The consumer is compiled and linked with the build's own flags (a sanitized build's libraries
+# need the sanitizers' runtime in the program that links them).
+read -r -a cxxflags <<< "${OZK_CXX_FLAGS:-}"
+read -r -a ldflags <<< "${OZK_EXE_LINKER_FLAGS:-}"
 prefix=$work/prefix
 
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
@@ -39,7 +43,8 @@ run=("${PYTHON3:-python3}" "$source/tests/install/with_service.py"
 echo "== find_package(ozk CONFIG)"
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
-  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"} > "$work/configure.log" ||
+  ${launcher:+-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"} -DCMAKE_CXX_FLAGS="${OZK_CXX_FLAGS:-}" \
+  -DCMAKE_EXE_LINKER_FLAGS="${OZK_EXE_LINKER_FLAGS:-}" > "$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 cmake --build "$work/consumer"
 "${run[@]}" -- "$work/consumer/ozk-consumer" --base-url @BASE_URL@
@@ -48,7 +53,7 @@ echo "== pkg-config ozk-openai"
 export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
 read -r -a flags <<< "$(pkg-config --cflags --libs --static ozk-openai)"
 echo "flags: ${flags[*]}"
-$launcher "${CXX:-c++}" -std=c++20 -O1 -o "$work/ozk-consumer-pc" \
-  "$source/tests/install/consumer/consumer.cpp" "${flags[@]}"
+$launcher "${CXX:-c++}" -std=c++20 -O1 "${cxxflags[@]}" -o "$work/ozk-consumer-pc" \
+  "$source/tests/install/consumer/consumer.cpp" "${ldflags[@]}" "${flags[@]}"
 "${run[@]}" -- "$work/ozk-consumer-pc" --base-url @BASE_URL@
 echo "install and consume: ok"
