@@ -19,12 +19,14 @@ set(OZK_GENERATED_INCLUDEDIR ${PROJECT_BINARY_DIR}/include)
 #     REQUIRES_PRIVATE openssl     pkg-config modules of the system libraries linked privately
 #     LIBS_PRIVATE -pthread)       further flags a static link needs
 # The target is exported as ozk::<layer>; its include folder is the source root in the build
-# tree and include/ozk in the install tree.
+# tree and include/ozk in the install tree, and it asks for C++20.
 function(ozk_library target)
   cmake_parse_arguments(ARG "" "LAYER" "REQUIRES;REQUIRES_PRIVATE;LIBS_PRIVATE" ${ARGN})
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
     $<INSTALL_INTERFACE:${OZK_INSTALL_INCLUDEDIR}>)
+  # The headers are C++20: a consumer's target is compiled as C++20 at least.
+  target_compile_features(${target} PUBLIC cxx_std_20)
   set_target_properties(${target} PROPERTIES EXPORT_NAME ${ARG_LAYER})
   set_property(GLOBAL APPEND PROPERTY OZK_LIBRARY_TARGETS ${target})
   set_property(GLOBAL APPEND PROPERTY OZK_LIBRARY_LAYERS ${ARG_LAYER})
