@@ -6,10 +6,18 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/fOpenAIAssistant_Qt.h"
+#include "base/ozkVersion.h"
 
 int main(int argc, char* argv[]) {
+  // Answered before any window (or display connection) is made.
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("ozk-assistant %s\n", OZK_VERSION_STRING);
+      return 0;
+    }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ozk-assistant"));
 

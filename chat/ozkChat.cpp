@@ -8,6 +8,7 @@
 
 #include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkText.h"
+#include "base/ozkVersion.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ const char* const cUsage =
     "                        a conflict, a rate limit or a server error (default: 2)\n"
     "  --verbose             status lines on the standard error\n"
     "  --help                this text\n"
+    "  --version             the program's version\n"
     "\n"
     "Exit status: 0 answered, 1 an error (one line on the standard error), 2 a usage error.\n";
 
@@ -104,9 +106,11 @@ TozkChatOptions ParseChatArguments(const std::vector<std::string>& aArgs,
       if (i + 1 >= aArgs.size()) throw EozkChatUsage(UTF8ToUTF16(lName + " needs a value"));
       return UTF8ToUTF16(aArgs[++i]);
     };
-    if (lName == "--help" || lName == "--verbose") {
+    if (lName == "--help" || lName == "--version" || lName == "--verbose") {
       if (lEquals != std::string::npos) throw EozkChatUsage(UTF8ToUTF16(lName + " takes no value"));
-      (lName == "--help" ? lOptions.Help : lOptions.Verbose) = true;
+      (lName == "--help"      ? lOptions.Help
+       : lName == "--version" ? lOptions.Version
+                              : lOptions.Verbose) = true;
     } else if (lName == "--base-url") {
       lOptions.BaseURL = lValue();
     } else if (lName == "--api-key") {
@@ -148,15 +152,20 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
   TozkChatOptions lOptions;
   try {
     lOptions = ParseChatArguments(aArgs, aEnvironmentKey);
-    if (!lOptions.Help && lOptions.ApiKey.empty())
+    const bool lOnlyPrints = lOptions.Help || lOptions.Version;
+    if (!lOnlyPrints && lOptions.ApiKey.empty())
       throw EozkChatUsage(u"no API key: give --api-key KEY or set OPENAI_API_KEY");
-    if (!lOptions.Help && lOptions.Model.empty()) throw EozkChatUsage(u"--model is empty");
+    if (!lOnlyPrints && lOptions.Model.empty()) throw EozkChatUsage(u"--model is empty");
   } catch (const EozkChatUsage& e) {
     aErr << "ozk-chat: " << UTF8(e.Message()) << "\n";
     return 2;
   }
   if (lOptions.Help) {
     aOut << ChatUsage();
+    return 0;
+  }
+  if (lOptions.Version) {
+    aOut << "ozk-chat " OZK_VERSION_STRING "\n";
     return 0;
   }
 

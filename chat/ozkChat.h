@@ -35,6 +35,7 @@ struct TozkChatOptions {
   // Repetitions of a request that failed in a way the service's own clients repeat.
   int Retries = 2;
   bool Help = false;
+  bool Version = false;
   bool Verbose = false;
   // The words of the message; empty: the messages come from the standard input.
   std::vector<std::u16string> Message;
