@@ -11,6 +11,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <QTextTable>
+#include <utility>
 
 #include "app/fOpenAIAssistant_Qt.h"
 
@@ -30,6 +32,31 @@ QString Normalized(const std::u16string& aText) {
 QString Shown(QString aText) {
   while (aText.endsWith(QLatin1Char('\n'))) aText.chop(1);
   return aText;
+}
+
+// Markdown in which a line break inside a paragraph stays a line break, as in chat and comment
+// boxes (answers put steps on lines of their own): lines followed by another line of text end
+// in a hard break, outside code fences and indented code.
+QString WithHardBreaks(const QString& aMarkdown) {
+  QStringList lines = aMarkdown.split(QLatin1Char('\n'));
+  QChar fence;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString trimmed = lines[i].trimmed();
+    for (const QChar mark : {QLatin1Char('`'), QLatin1Char('~')})
+      if (trimmed.startsWith(QString(3, mark)) && (fence.isNull() || fence == mark)) {
+        fence = fence.isNull() ? mark : QChar();
+        break;
+      }
+    if (!fence.isNull() || trimmed.startsWith(QStringLiteral("```")) ||
+        trimmed.startsWith(QStringLiteral("~~~")))
+      continue;
+    const bool indentedCode =
+        lines[i].startsWith(QStringLiteral("    ")) || lines[i].startsWith(QLatin1Char('\t'));
+    if (!trimmed.isEmpty() && !indentedCode && i + 1 < lines.size() &&
+        !lines[i + 1].trimmed().isEmpty())
+      lines[i] += QStringLiteral("  ");
+  }
+  return lines.join(QLatin1Char('\n'));
 }
 
 QColor Mix(const QColor& aFrom, const QColor& aTo, double aShare) {
@@ -96,10 +123,8 @@ void TOpenAIAssistantConversationView::FinishEntry() {
   entry.Text = Shown(entry.Text);
   if (entry.Speaker != aspAssistant) return;
   QTextCursor range = TextRange(entry);
-  range.beginEditBlock();
   range.removeSelectedText();
   RenderText(entry, range, true);
-  range.endEditBlock();
   ScrollToEnd();
 }
 
@@ -188,7 +213,6 @@ void TOpenAIAssistantConversationView::Render(TEntry& aEntry) {
 
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
-  cursor.beginEditBlock();
   aEntry.Frame = cursor.insertFrame(frameFormat);
   cursor.setBlockFormat(QTextBlockFormat());
   if (!status) {
@@ -201,7 +225,6 @@ void TOpenAIAssistantConversationView::Render(TEntry& aEntry) {
                                                 : QStringLiteral("Assistant"));
   }
   RenderText(aEntry, cursor, aEntry.Speaker == aspAssistant && !aEntry.Text.isEmpty());
-  cursor.endEditBlock();
 }
 
 void TOpenAIAssistantConversationView::RenderText(const TEntry& aEntry, QTextCursor& aCursor,
@@ -217,11 +240,13 @@ void TOpenAIAssistantConversationView::RenderText(const TEntry& aEntry, QTextCur
     aCursor.insertText(Shown(aEntry.Text));
     return;
   }
+  // No edit block around this: the document finds its new tables only when one ends, and the
+  // styling below looks for them.
   // An inserted fragment's first block merges into the cursor's and takes its format: a
   // placeholder paragraph takes that place, so that the text's first block (a heading, a list
   // item) keeps its own, and is removed again.
   const int start = aCursor.position();
-  aCursor.insertMarkdown(QStringLiteral("x\n\n") + Shown(aEntry.Text),
+  aCursor.insertMarkdown(QStringLiteral("x\n\n") + WithHardBreaks(Shown(aEntry.Text)),
                          QTextDocument::MarkdownDialectGitHub);
   const int end = aCursor.position();
   QTextCursor placeholder(document());
@@ -229,14 +254,22 @@ void TOpenAIAssistantConversationView::RenderText(const TEntry& aEntry, QTextCur
   placeholder.setPosition(start + 1, QTextCursor::KeepAnchor);
   placeholder.removeSelectedText();
 
+  StyleMarkdown(start, end);
+}
+
+void TOpenAIAssistantConversationView::StyleMarkdown(int aStart, int aEnd) {
   // Code in the fixed-pitch face on a tint; the importer marks code blocks and code spans.
   const QFont mono = MonospaceFont();
   QTextCharFormat code;
   code.setFontFamilies(QStringList{mono.family()});
   code.setFontFixedPitch(true);
   code.setFontStyleHint(QFont::Monospace);
-  for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() <= end;
-       block = block.next()) {
+  QTextCharFormat span = code;
+  span.setBackground(CodeTint());
+  std::vector<std::pair<int, int>> spans;
+  std::vector<QTextTable*> tables;
+  for (QTextBlock block = document()->findBlock(aStart);
+       block.isValid() && block.position() <= aEnd; block = block.next()) {
     QTextCursor edit(block);
     if (IsCodeBlock(block.blockFormat())) {
       QTextBlockFormat format = block.blockFormat();
@@ -248,15 +281,51 @@ void TOpenAIAssistantConversationView::RenderText(const TEntry& aEntry, QTextCur
       edit.mergeCharFormat(code);
       continue;
     }
-    for (auto it = block.begin(); !it.atEnd(); ++it) {
-      const QTextFragment fragment = it.fragment();
-      if (!fragment.isValid() || !fragment.charFormat().fontFixedPitch()) continue;
-      QTextCharFormat span = code;
-      span.setBackground(CodeTint());
-      QTextCursor select(document());
-      select.setPosition(fragment.position());
-      select.setPosition(fragment.position() + fragment.length(), QTextCursor::KeepAnchor);
-      select.mergeCharFormat(span);
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+      if (it.fragment().charFormat().fontFixedPitch())
+        spans.emplace_back(it.fragment().position(), it.fragment().length());
+  }
+  for (const auto& [position, length] : spans) {
+    QTextCursor select(document());
+    select.setPosition(position);
+    select.setPosition(position + length, QTextCursor::KeepAnchor);
+    select.mergeCharFormat(span);
+  }
+
+  std::vector<QTextFrame*> frames{document()->frameAt(aStart)};
+  for (size_t i = 0; i < frames.size(); ++i)
+    for (QTextFrame* child : frames[i]->childFrames()) {
+      frames.push_back(child);
+      auto* table = qobject_cast<QTextTable*>(child);
+      if (table && table->firstPosition() >= aStart && table->lastPosition() <= aEnd)
+        tables.push_back(table);
+    }
+
+  // Tables with thin rules in the palette's colour; the header row bold.
+  for (QTextTable* table : tables) {
+    QTextTableFormat format = table->format();
+    format.setBorder(1);
+    format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+    format.setBorderBrush(palette().color(QPalette::Mid));
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(4);
+    table->setFormat(format);
+    // The importer leaves an empty paragraph in the first cell of a table that follows a code
+    // block, and that cell's text without the header's weight.
+    QTextCursor first = table->cellAt(0, 0).firstCursorPosition();
+    if (first.block().text().isEmpty() &&
+        first.block().next().position() <= table->cellAt(0, 0).lastCursorPosition().position()) {
+      first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+      first.removeSelectedText();
+    }
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int column = 0; column < table->columns(); ++column) {
+      QTextCursor header = table->cellAt(0, column).firstCursorPosition();
+      header.setPosition(table->cellAt(0, column).lastCursorPosition().position(),
+                         QTextCursor::KeepAnchor);
+      header.mergeCharFormat(bold);
     }
   }
 }

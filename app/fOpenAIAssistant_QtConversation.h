@@ -3,8 +3,8 @@
 // from the text as a small bold label; the user's entries have a tint of the palette's highlight,
 // status entries are smaller and muted and have no label. The assistant's text is Markdown
 // (GitHub dialect): while an answer streams its pieces are shown as plain text, and finishing the
-// entry renders it in full. Code blocks are set in the fixed-pitch face on a tinted background.
-// Links open in the desktop's browser.
+// entry renders it in full. A line break inside a paragraph stays one. Code blocks are set in the
+// fixed-pitch face on a tinted background. Links open in the desktop's browser.
 //
 // Each entry keeps its speaker and raw text; the colours come from the palette and the document
 // is laid out again when the palette changes (a switch between light and dark).
@@ -63,6 +63,8 @@ class TOpenAIAssistantConversationView : public QTextBrowser {
   void Render(TEntry& aEntry);
   // Writes aEntry's text at aCursor: Markdown for a finished answer, plain text otherwise.
   void RenderText(const TEntry& aEntry, QTextCursor& aCursor, bool aMarkdown);
+  // The look of rendered Markdown between two document positions: code, tables.
+  void StyleMarkdown(int aStart, int aEnd);
   // A cursor that selects the text of aEntry's frame after its label.
   QTextCursor TextRange(const TEntry& aEntry) const;
   // Lays the whole document out again from the entries.

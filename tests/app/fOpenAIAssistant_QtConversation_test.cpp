@@ -118,6 +118,13 @@ TEST_F(QtConversationTest, AnAnswerIsRenderedAsMarkdownAndTheEntriesLookApart) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->rows(), 2);
   EXPECT_EQ(table->columns(), 2);
+  // Its header row bold, its first cell without a stray empty line (after a code block).
+  for (int column = 0; column < 2; ++column) {
+    QTextCursor cell = table->cellAt(0, column).firstCursorPosition();
+    EXPECT_EQ(cell.block().text(), column == 0 ? QStringLiteral("a") : QStringLiteral("b"));
+    cell.movePosition(QTextCursor::NextCharacter);
+    EXPECT_EQ(cell.charFormat().fontWeight(), QFont::Bold) << column;
+  }
 
   // One frame per entry; the user's tinted, the assistant's not; the status muted, unlabelled.
   const QColor lightTint = View().UserTint();
@@ -249,7 +256,7 @@ TEST_F(QtConversationTest, ModelListAttachmentsAndGeometry) {
   const QRect avail = FWindow.screen()->availableGeometry();
   const QSize size = FWindow.minimumSizeHint().expandedTo(QSize(700, 500)) + QSize(10, 10);
   const TOpenAIAssistantGeometry stored{avail.x() + 20, avail.y() + 30, size.width(),
-                                        size.height(), false, true};
+                                        size.height(),  false,          true};
   FWindow.SetGeometry(stored);
   TOpenAIAssistantGeometry read = FWindow.GetGeometry();
   EXPECT_TRUE(read.Valid);

@@ -189,9 +189,9 @@ TEST_F(QtWindowTest, ViewOperations) {
   EXPECT_EQ(FWindow.EntryTexts(), (std::vector<std::u16string>{u"[user]: hi", u"[assistant]: x = 1",
                                                                u"[assistant]: one\ntwo", u"next"}));
   // Each entry in a block of its own, the speaker apart from the text; the answer is Markdown
-  // (a single line break is a space).
+  // (a line break inside a paragraph stays one).
   EXPECT_EQ(FWindow.ConversationView().toPlainText().toStdString(),
-            "\nYou\nhi\n\nAssistant\nx = 1\n\nAssistant\none two\n\nnext\n");
+            "\nYou\nhi\n\nAssistant\nx = 1\n\nAssistant\none\ntwo\n\nnext\n");
   FWindow.ClearEntries();
   EXPECT_TRUE(FWindow.EntryTexts().empty());
   EXPECT_TRUE(FWindow.ConversationView().toPlainText().isEmpty());
