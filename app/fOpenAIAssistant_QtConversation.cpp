@@ -214,6 +214,14 @@ void TOpenAIAssistantConversationView::Render(TEntry& aEntry) {
   QTextCursor cursor(document());
   cursor.movePosition(QTextCursor::End);
   aEntry.Frame = cursor.insertFrame(frameFormat);
+  // The empty paragraphs that the document keeps between frames: a sliver, not a line.
+  QTextCharFormat sliver;
+  sliver.setFontPointSize(1);
+  for (const int at : {aEntry.Frame->firstPosition() - 1, aEntry.Frame->lastPosition() + 1}) {
+    QTextCursor gap(document());
+    gap.setPosition(at);
+    gap.setBlockCharFormat(sliver);
+  }
   cursor.setBlockFormat(QTextBlockFormat());
   if (!status) {
     QTextCharFormat label;
