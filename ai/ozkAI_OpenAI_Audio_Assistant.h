@@ -228,6 +228,15 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   TozkOpenAIClass_Thread* CreateThread();
   TozkOpenAIClass_Thread* GetThread(const std::u16string& aThreadId);
 
+  // Local files attached to the next message that CreateMessageText adds (images as image
+  // inputs where the API takes them, other files as file inputs); cleared once it is added.
+  void SetNextMessageAttachments(std::vector<std::u16string> aPaths) {
+    FNextMessageAttachments = std::move(aPaths);
+  }
+  const std::vector<std::u16string>& NextMessageAttachments() const {
+    return FNextMessageAttachments;
+  }
+
   // Adds a message to a thread; aText is free text (escaped here), sent as it is.
   std::unique_ptr<TozkOpenAIClass_Message> CreateMessageText(const std::u16string& aThreadId,
                                                              const std::u16string& aText,
@@ -348,6 +357,7 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   std::unique_ptr<TozkOpenAIClass_Assistant> FAssistant;
   std::unique_ptr<TozkOpenAIClass_Thread> FThread;
   std::u16string FVectorStoreName;
+  std::vector<std::u16string> FNextMessageAttachments;
   TozkAI_OpenAI_CancelFlag FCancel;
   int FServiceStopTimeout = 3000;
   // When the running StopOnService must end (monotonic milliseconds).

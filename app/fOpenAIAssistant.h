@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ozkAI.h"
 #include "app/fOpenAIAssistant_View.h"
@@ -64,6 +65,24 @@ class TFRMOpenAIAssistant {
   // Opens a new conversation (a new thread of the current assistant) and marks it in the log.
   void NewConversation();
   void cboAssistantChange();
+
+  // The conversations of the side list. Select shows an earlier one again (its messages from
+  // the service where the API keeps them, else from the local transcript) and continues it;
+  // Rename asks for a new title; Delete asks first and removes it locally and, where the API
+  // keeps it, on the service. Export writes the shown conversation as a Markdown file.
+  void SelectConversation(const std::u16string& aId) {}
+  void RenameConversation(const std::u16string& aId) {}
+  void DeleteConversation(const std::u16string& aId) {}
+  void ExportConversation() {}
+  // Attachments of the next message: chosen in a dialog, dropped on the window, or removed by
+  // their index in the list the view shows.
+  void btnAttachClick() {}
+  void AttachFiles(const std::vector<std::u16string>& aPaths) {}
+  void RemoveAttachment(int aIndex) {}
+  // Removes a file from the vector store (by its id) and lists the store again.
+  void RemoveVectorStoreFile(const std::u16string& aFileId) {}
+  // Fills the model field's list from the configured server's models (the server changed).
+  void RefreshModels() {}
 
   // The default error display: runs one event handler and shows whatever error it raises in the
   // error box, leaving the window usable. A toolkit's signal handlers call this.

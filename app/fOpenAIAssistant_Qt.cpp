@@ -4,34 +4,47 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QSlider>
+#include <QSplitter>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QThread>
+#include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
 
+#include "app/fOpenAIAssistant_QtConversation.h"
+#include "base/ozkException.h"
 #include "base/ozkStringList.h"
+#include "base/ozkText.h"
 
 namespace {
 
@@ -83,18 +96,6 @@ QWidget* WithValue(QSlider* aSlider) {
   row->addWidget(value);
   row->addStretch();
   return box;
-}
-
-// Adds aText at the end of a plain-text editor, any line break as one line break, and keeps
-// the end in view.
-void AppendToLog(QPlainTextEdit* aLog, const std::u16string& aText) {
-  QString text = Q(aText);
-  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-  QTextCursor end(aLog->document());
-  end.movePosition(QTextCursor::End);
-  end.insertText(text);
-  aLog->verticalScrollBar()->setValue(aLog->verticalScrollBar()->maximum());
 }
 
 // The controller's whole text (every line followed by CR LF) from a plain-text editor's text.
@@ -188,6 +189,29 @@ TFRMOpenAIAssistantWindow::TFRMOpenAIAssistantWindow(std::u16string aSettingsFil
   // Only a choice by the user is a change; the controller applies the preset itself on load.
   connect(cboAssistant, &QComboBox::activated, this,
           [this] { FController->RunEvent(&TFRMOpenAIAssistant::cboAssistantChange); });
+
+  connect(btnNewConversation, &QPushButton::clicked, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::NewConversation); });
+  connect(btnExportConversation, &QPushButton::clicked, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::ExportConversation); });
+  connect(btnAttach, &QToolButton::clicked, this,
+          [this] { FController->RunEvent(&TFRMOpenAIAssistant::btnAttachClick); });
+  connect(lstConversations, &QListWidget::itemClicked, this, [this](QListWidgetItem* aItem) {
+    const std::u16string id = aItem->data(Qt::UserRole).toString().toStdU16String();
+    RunWithErrorBox([this, id] { FController->SelectConversation(id); });
+  });
+  connect(lstConversations, &QWidget::customContextMenuRequested, this,
+          &TFRMOpenAIAssistantWindow::ShowConversationMenu);
+  connect(cboVectorStoreFiles, &QWidget::customContextMenuRequested, this,
+          &TFRMOpenAIAssistantWindow::ShowVectorStoreFileMenu);
+  // A changed server has other models.
+  connect(txtBaseURL, &QLineEdit::editingFinished, this, [this] {
+    if (txtBaseURL->text() == FBaseURL) return;
+    FBaseURL = txtBaseURL->text();
+    FController->RunEvent(&TFRMOpenAIAssistant::RefreshModels);
+  });
+  setAcceptDrops(true);
+  memoMessage->viewport()->installEventFilter(this);
 }
 
 TFRMOpenAIAssistantWindow::~TFRMOpenAIAssistantWindow() {
@@ -200,15 +224,43 @@ TFRMOpenAIAssistantWindow::~TFRMOpenAIAssistantWindow() {
 
 QWidget* TFRMOpenAIAssistantWindow::BuildLogTab() {
   auto* tab = Named(new QWidget, "tabLog");
-  memoLog = Named(new QPlainTextEdit, "memoLog");
-  memoLog->setReadOnly(true);
-  memoLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  memoLog->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  memoLog->setFont(MonospaceFont());
+  viewConversation = new TOpenAIAssistantConversationView;
+  auto* split = Named(new QSplitter(Qt::Horizontal), "splitConversations");
+  split->addWidget(BuildConversationList());
+  split->addWidget(viewConversation);
+  split->setStretchFactor(0, 0);
+  split->setStretchFactor(1, 1);
+  split->setCollapsible(1, false);
+  split->setSizes({fontMetrics().horizontalAdvance(QLatin1Char('x')) * 30, ClientWidth});
   auto* layout = new QVBoxLayout(tab);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(memoLog);
+  layout->addWidget(split);
   return tab;
+}
+
+QWidget* TFRMOpenAIAssistantWindow::BuildConversationList() {
+  auto* panel = Named(new QWidget, "pnlConversations");
+  btnNewConversation = Named(new QPushButton(QStringLiteral("Ne&w")), "btnNewConversation");
+  btnNewConversation->setToolTip(QStringLiteral("Opens a new conversation (Ctrl+N)"));
+  btnExportConversation =
+      Named(new QPushButton(QStringLiteral("E&xport\u2026")), "btnExportConversation");
+  btnExportConversation->setToolTip(
+      QStringLiteral("Saves the conversation shown as a Markdown file"));
+  lstConversations = Named(new QListWidget, "lstConversations");
+  lstConversations->setContextMenuPolicy(Qt::CustomContextMenu);
+  lstConversations->setTextElideMode(Qt::ElideRight);
+  lstConversations->setUniformItemSizes(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(6);
+  buttons->addWidget(btnNewConversation);
+  buttons->addWidget(btnExportConversation);
+  buttons->addStretch();
+  auto* layout = new QVBoxLayout(panel);
+  layout->setContentsMargins(0, 0, 4, 0);
+  layout->setSpacing(6);
+  layout->addLayout(buttons);
+  layout->addWidget(lstConversations, 1);
+  return panel;
 }
 
 QWidget* TFRMOpenAIAssistantWindow::BuildConfigurationTab() {
@@ -272,7 +324,12 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
       QStringLiteral("You are a personal math tutor. Answer questions briefly, in a sentence or "
                      "less. When asked a question, use C++ \ncode to answer the question."));
   memoAssistantInstructions->setMinimumHeight(90);
-  txtAssistantModel = Named(new QLineEdit(QStringLiteral("gpt-4o-mini")), "txtAssistantModel");
+  // A name from the server's list, or one typed in.
+  cboAssistantModel = Named(new QComboBox, "cboAssistantModel");
+  cboAssistantModel->setEditable(true);
+  cboAssistantModel->setInsertPolicy(QComboBox::NoInsert);
+  txtAssistantModel = Named(cboAssistantModel->lineEdit(), "txtAssistantModel");
+  txtAssistantModel->setText(QStringLiteral("gpt-4o-mini"));
 
   chkAssistantFileSearch =
       Named(new QCheckBox(QStringLiteral("File Searc&h")), "chkAssistantFileSearch");
@@ -288,6 +345,9 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   txtVectorStore = Named(new QLineEdit(QStringLiteral("ozkVectorStore")), "txtVectorStore");
   cboVectorStoreFiles = Named(new QComboBox, "cboVectorStoreFiles");
   cboVectorStoreFiles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cboVectorStoreFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+  cboVectorStoreFiles->setToolTip(
+      QStringLiteral("The vector store's files; right-click removes one"));
   btnVectorStoreUploadFile =
       Named(new QPushButton(QStringLiteral("+ &Files")), "btnVectorStoreUploadFile");
 
@@ -319,8 +379,8 @@ QWidget* TFRMOpenAIAssistantWindow::BuildAssistantTab() {
   grid->addWidget(instructions, row, 0);
   grid->addWidget(memoAssistantInstructions, row, 1);
   grid->setRowStretch(row++, 1);
-  grid->addWidget(Caption("Label4", QStringLiteral("Mo&del"), txtAssistantModel), row, 0);
-  grid->addWidget(txtAssistantModel, row++, 1);
+  grid->addWidget(Caption("Label4", QStringLiteral("Mo&del"), cboAssistantModel), row, 0);
+  grid->addWidget(cboAssistantModel, row++, 1);
   grid->addLayout(tools, row++, 1);
   grid->addWidget(Caption("Label9", QStringLiteral("&Vector Store"), txtVectorStore), row, 0);
   grid->addWidget(txtVectorStore, row++, 1);
@@ -350,11 +410,29 @@ QWidget* TFRMOpenAIAssistantWindow::BuildMessageArea() {
   btnStop->setMinimumWidth(90);
   btnStop->setToolTip(QStringLiteral("Stops the request that is running (Esc)"));
   btnStop->setEnabled(false);
+  // Every letter of "Attach" is another control's mnemonic: the button shows an icon, and its
+  // tooltip and accessible name say what it does.
+  btnAttach = Named(new QToolButton, "btnAttach");
+  btnAttach->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment"),
+                                      style()->standardIcon(QStyle::SP_FileIcon)));
+  btnAttach->setToolTip(QStringLiteral("Attach files to the next message (or drop them here)"));
+  btnAttach->setAccessibleName(QStringLiteral("Attach\u2026"));
+  auto* sendRow = new QHBoxLayout;
+  sendRow->setSpacing(4);
+  sendRow->addWidget(btnSendMessage, 1);
+  sendRow->addWidget(btnAttach);
   auto* buttons = new QVBoxLayout;
   buttons->setSpacing(4);
-  buttons->addWidget(btnSendMessage);
+  buttons->addLayout(sendRow);
   buttons->addWidget(btnStop);
   buttons->addStretch();
+
+  pnlAttachments = Named(new QWidget, "pnlAttachments");
+  auto* attachments = new QHBoxLayout(pnlAttachments);
+  attachments->setContentsMargins(0, 0, 0, 0);
+  attachments->setSpacing(4);
+  attachments->addStretch();
+  pnlAttachments->setVisible(false);
 
   lblStatus = Named(new QLabel, "lblStatus");
   lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -377,9 +455,10 @@ QWidget* TFRMOpenAIAssistantWindow::BuildMessageArea() {
   grid->setHorizontalSpacing(8);
   grid->setVerticalSpacing(4);
   grid->addWidget(label, 0, 0, 1, 2);
-  grid->addWidget(memoMessage, 1, 0);
-  grid->addLayout(buttons, 1, 1);
-  grid->addLayout(status, 2, 0, 1, 2);
+  grid->addWidget(pnlAttachments, 1, 0);
+  grid->addWidget(memoMessage, 2, 0);
+  grid->addLayout(buttons, 2, 1);
+  grid->addLayout(status, 3, 0, 1, 2);
   grid->setColumnStretch(0, 1);
   return area;
 }
@@ -419,6 +498,7 @@ std::u16string TFRMOpenAIAssistantWindow::GetText(TOpenAIAssistantField aField) 
 
 void TFRMOpenAIAssistantWindow::SetText(TOpenAIAssistantField aField, const std::u16string& aText) {
   Field(aField)->setText(Q(aText));
+  if (aField == afBaseURL) FBaseURL = txtBaseURL->text();
 }
 
 std::u16string TFRMOpenAIAssistantWindow::GetMemoText(TOpenAIAssistantMemo aMemo) const {
@@ -430,20 +510,127 @@ void TFRMOpenAIAssistantWindow::SetMemoText(TOpenAIAssistantMemo aMemo,
   Memo(aMemo)->setPlainText(EditorText(aText));
 }
 
+std::vector<std::u16string> TFRMOpenAIAssistantWindow::EntryTexts() const {
+  return viewConversation->EntryTexts();
+}
+
+void TFRMOpenAIAssistantWindow::AddEntry(TOpenAIAssistantSpeaker aSpeaker,
+                                         const std::u16string& aText) {
+  viewConversation->AddEntry(aSpeaker, aText);
+}
+
+void TFRMOpenAIAssistantWindow::AppendToEntry(const std::u16string& aPiece) {
+  viewConversation->AppendToEntry(aPiece);
+}
+
+void TFRMOpenAIAssistantWindow::FinishEntry() {
+  viewConversation->FinishEntry();
+}
+
+void TFRMOpenAIAssistantWindow::ClearEntries() {
+  viewConversation->ClearEntries();
+}
+
+// TRANSITIONAL: a line of the old log is an entry of the speaker its prefix names, or a status
+// entry; a line break alone ends a streamed answer, whose first piece is the bare prefix.
 void TFRMOpenAIAssistantWindow::AddLogEntry(const std::u16string& aText) {
-  AppendToLog(memoLog, aText + u"\n");
+  if (aText.find_first_not_of(u"\r\n") == std::u16string::npos) return FinishEntry();
+  for (TOpenAIAssistantSpeaker speaker : {aspUser, aspAssistant}) {
+    const std::u16string prefix = OpenAIAssistantEntryText(speaker, std::u16string());
+    if (aText.compare(0, prefix.size(), prefix) == 0)
+      return AddEntry(speaker, aText.substr(prefix.size()));
+  }
+  AddEntry(aspStatus, aText);
 }
 
 void TFRMOpenAIAssistantWindow::AddLogText(const std::u16string& aText) {
-  AppendToLog(memoLog, aText);
+  if (aText == OpenAIAssistantEntryText(aspAssistant, std::u16string()))
+    return AddEntry(aspAssistant, std::u16string());
+  AppendToEntry(aText);
+}
+
+void TFRMOpenAIAssistantWindow::AddVectorStoreFile(const std::u16string& aFileId) {
+  AddVectorStoreFile(aFileId, aFileId);
+}
+// (end of TRANSITIONAL)
+
+void TFRMOpenAIAssistantWindow::SetConversations(
+    const std::vector<TOpenAIAssistantConversationItem>& aItems, const std::u16string& aCurrentId) {
+  const QSignalBlocker quiet(lstConversations);
+  lstConversations->clear();
+  for (const TOpenAIAssistantConversationItem& conversation : aItems) {
+    const QString title = conversation.Title.empty() ? QStringLiteral("(untitled)")
+                                                     : Q(conversation.Title).simplified();
+    auto* item = new QListWidgetItem(title, lstConversations);
+    item->setData(Qt::UserRole, Q(conversation.Id));
+    QString detail = Q(conversation.API);
+    if (conversation.Time > 0)
+      detail += QStringLiteral(" \u00b7 ") + QDateTime::fromSecsSinceEpoch(conversation.Time)
+                                                 .toLocalTime()
+                                                 .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    item->setToolTip(title + QLatin1Char('\n') + detail);
+    if (conversation.Id == aCurrentId) lstConversations->setCurrentItem(item);
+  }
+  if (aCurrentId.empty() || !lstConversations->currentItem())
+    lstConversations->setCurrentItem(nullptr);
+}
+
+void TFRMOpenAIAssistantWindow::ShowConversationMenu(const QPoint& aPoint) {
+  QListWidgetItem* item = lstConversations->itemAt(aPoint);
+  if (!item) return;
+  const std::u16string id = item->data(Qt::UserRole).toString().toStdU16String();
+  QMenu menu(this);
+  QAction* rename = menu.addAction(QStringLiteral("Rename\u2026"));
+  QAction* remove = menu.addAction(QStringLiteral("Delete\u2026"));
+  QAction* chosen = menu.exec(lstConversations->viewport()->mapToGlobal(aPoint));
+  if (chosen == rename) RunWithErrorBox([this, id] { FController->RenameConversation(id); });
+  if (chosen == remove) RunWithErrorBox([this, id] { FController->DeleteConversation(id); });
 }
 
 void TFRMOpenAIAssistantWindow::ClearVectorStoreFiles() {
   cboVectorStoreFiles->clear();
 }
 
-void TFRMOpenAIAssistantWindow::AddVectorStoreFile(const std::u16string& aFileId) {
-  cboVectorStoreFiles->addItem(Q(aFileId));
+void TFRMOpenAIAssistantWindow::AddVectorStoreFile(const std::u16string& aFileId,
+                                                   const std::u16string& aName) {
+  cboVectorStoreFiles->addItem(Q(aName.empty() ? aFileId : aName), Q(aFileId));
+  cboVectorStoreFiles->setItemData(cboVectorStoreFiles->count() - 1, Q(aFileId), Qt::ToolTipRole);
+}
+
+void TFRMOpenAIAssistantWindow::ShowVectorStoreFileMenu(const QPoint& aPoint) {
+  if (cboVectorStoreFiles->currentIndex() < 0) return;
+  const std::u16string id = cboVectorStoreFiles->currentData().toString().toStdU16String();
+  QMenu menu(this);
+  QAction* remove = menu.addAction(QStringLiteral("Remove \u201c%1\u201d from the store")
+                                       .arg(cboVectorStoreFiles->currentText()));
+  if (menu.exec(cboVectorStoreFiles->mapToGlobal(aPoint)) == remove)
+    RunWithErrorBox([this, id] { FController->RemoveVectorStoreFile(id); });
+}
+
+void TFRMOpenAIAssistantWindow::SetModelChoices(const std::vector<std::u16string>& aModels) {
+  const QString typed = cboAssistantModel->currentText();
+  const QSignalBlocker quiet(cboAssistantModel);
+  cboAssistantModel->clear();
+  for (const std::u16string& model : aModels) cboAssistantModel->addItem(Q(model));
+  cboAssistantModel->setEditText(typed);
+}
+
+void TFRMOpenAIAssistantWindow::SetAttachments(const std::vector<std::u16string>& aPaths) {
+  auto* row = static_cast<QHBoxLayout*>(pnlAttachments->layout());
+  qDeleteAll(pnlAttachments->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly));
+  for (size_t i = 0; i < aPaths.size(); ++i) {
+    const QString path = Q(aPaths[i]);
+    auto* item = new QToolButton(pnlAttachments);
+    item->setObjectName(QStringLiteral("attachment%1").arg(i));
+    item->setText(QFileInfo(path).fileName() + QStringLiteral("  \u00d7"));
+    item->setToolTip(path + QStringLiteral("\nClick to remove it"));
+    const int index = static_cast<int>(i);
+    connect(item, &QToolButton::clicked, this, [this, index] {
+      RunWithErrorBox([this, index] { FController->RemoveAttachment(index); });
+    });
+    row->insertWidget(index, item);
+  }
+  pnlAttachments->setVisible(!aPaths.empty());
 }
 
 int TFRMOpenAIAssistantWindow::VectorStoreFileCount() const {
@@ -499,6 +686,46 @@ bool TFRMOpenAIAssistantWindow::ChooseFile(std::u16string& aFileName) {
   if (file.isEmpty()) return false;
   aFileName = file.toStdU16String();
   return true;
+}
+
+bool TFRMOpenAIAssistantWindow::ChooseFiles(std::vector<std::u16string>& aFileNames) {
+  const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Attach"));
+  if (files.isEmpty()) return false;
+  aFileNames.clear();
+  for (const QString& file : files) aFileNames.push_back(file.toStdU16String());
+  return true;
+}
+
+bool TFRMOpenAIAssistantWindow::ChooseSaveFile(std::u16string& aFileName) {
+  const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Save As"), Q(aFileName));
+  if (file.isEmpty()) return false;
+  aFileName = file.toStdU16String();
+  return true;
+}
+
+bool TFRMOpenAIAssistantWindow::AskText(const std::u16string& aPrompt, std::u16string& aText) {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(this, windowTitle(), Q(aPrompt), QLineEdit::Normal, Q(aText), &ok);
+  if (!ok) return false;
+  aText = text.toStdU16String();
+  return true;
+}
+
+bool TFRMOpenAIAssistantWindow::Confirm(const std::u16string& aQuestion) {
+  return QMessageBox::question(this, windowTitle(), Q(aQuestion)) == QMessageBox::Yes;
+}
+
+void TFRMOpenAIAssistantWindow::RunWithErrorBox(const std::function<void()>& aCall) {
+  try {
+    aCall();
+  } catch (const Exception& e) {
+    ShowError(e.Message());
+  } catch (const std::exception& e) {
+    ShowError(UTF8ToUTF16(e.what()));
+  } catch (...) {
+    ShowError(u"Unknown error");
+  }
 }
 
 void TFRMOpenAIAssistantWindow::ShowError(const std::u16string& aMessage) {
@@ -560,7 +787,42 @@ void TFRMOpenAIAssistantWindow::closeEvent(QCloseEvent* aEvent) {
   aEvent->accept();
 }
 
+std::vector<std::u16string> TFRMOpenAIAssistantWindow::DroppedFiles(const QMimeData* aData) {
+  std::vector<std::u16string> paths;
+  if (!aData || !aData->hasUrls()) return paths;
+  for (const QUrl& url : aData->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdU16String());
+  return paths;
+}
+
+void TFRMOpenAIAssistantWindow::dragEnterEvent(QDragEnterEvent* aEvent) {
+  if (!DroppedFiles(aEvent->mimeData()).empty()) aEvent->acceptProposedAction();
+}
+
+void TFRMOpenAIAssistantWindow::dropEvent(QDropEvent* aEvent) {
+  const std::vector<std::u16string> paths = DroppedFiles(aEvent->mimeData());
+  if (paths.empty()) return;
+  aEvent->acceptProposedAction();
+  RunWithErrorBox([this, paths] { FController->AttachFiles(paths); });
+}
+
 bool TFRMOpenAIAssistantWindow::eventFilter(QObject* aWatched, QEvent* aEvent) {
+  // Files dropped on the message box are attached; text dropped there is typed in.
+  if (aWatched == memoMessage->viewport()) {
+    if (aEvent->type() == QEvent::DragEnter || aEvent->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDragMoveEvent*>(aEvent);
+      if (!DroppedFiles(drag->mimeData()).empty()) {
+        drag->acceptProposedAction();
+        return true;
+      }
+    } else if (aEvent->type() == QEvent::Drop) {
+      auto* drop = static_cast<QDropEvent*>(aEvent);
+      if (!DroppedFiles(drop->mimeData()).empty()) {
+        dropEvent(drop);
+        return true;
+      }
+    }
+  }
   if (aWatched == memoMessage && aEvent->type() == QEvent::KeyPress) {
     const auto* key = static_cast<QKeyEvent*>(aEvent);
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
@@ -577,6 +839,47 @@ bool TFRMOpenAIAssistantWindow::eventFilter(QObject* aWatched, QEvent* aEvent) {
     }
   }
   return QWidget::eventFilter(aWatched, aEvent);
+}
+
+TOpenAIAssistantGeometry TFRMOpenAIAssistantWindow::GetGeometry() const {
+  const QRect rect = isMaximized() ? normalGeometry() : geometry();
+  TOpenAIAssistantGeometry g;
+  g.Left = rect.x();
+  g.Top = rect.y();
+  g.Width = rect.width();
+  g.Height = rect.height();
+  g.Maximized = isMaximized();
+  g.Valid = true;
+  return g;
+}
+
+void TFRMOpenAIAssistantWindow::SetGeometry(const TOpenAIAssistantGeometry& aGeometry) {
+  if (!aGeometry.Valid || aGeometry.Width <= 0 || aGeometry.Height <= 0) return;
+  QRect rect(aGeometry.Left, aGeometry.Top, aGeometry.Width, aGeometry.Height);
+  // Shown where a screen holds enough of it to be grabbed; otherwise on the nearest screen.
+  const QScreen* target = nullptr;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect seen = screen->availableGeometry().intersected(rect);
+    if (seen.width() >= 100 && seen.height() >= 50) target = screen;
+  }
+  if (!target) {
+    long best = -1;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QPoint off = screen->availableGeometry().center() - rect.center();
+      const long distance = static_cast<long>(off.manhattanLength());
+      if (best < 0 || distance < best) {
+        best = distance;
+        target = screen;
+      }
+    }
+    if (target) {
+      const QRect avail = target->availableGeometry();
+      rect.setSize(rect.size().boundedTo(avail.size()));
+      rect.moveCenter(avail.center());
+    }
+  }
+  setGeometry(rect);
+  if (aGeometry.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TFRMOpenAIAssistantWindow::Terminate() {

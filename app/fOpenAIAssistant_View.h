@@ -7,9 +7,11 @@
 // any thread may call.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <vector>
 
 // Single-line text fields.
 enum TOpenAIAssistantField {
@@ -51,6 +53,47 @@ inline constexpr const char16_t* OpenAIAssistantAPINames[] = {u"Assistants v2", 
                                                               u"Chat Completions"};
 inline constexpr int OpenAIAssistantAPICount = static_cast<int>(std::size(OpenAIAssistantAPINames));
 
+// Who an entry of the conversation view is from. Status entries are the window's own lines
+// (set-up, errors, "stopped"), shown muted.
+enum TOpenAIAssistantSpeaker {
+  aspUser,
+  aspAssistant,
+  aspStatus,
+};
+
+// The plain-text form of an entry, as copied and as the tests read it: "[user]: TEXT",
+// "[assistant]: TEXT", or a status line as it stands.
+inline std::u16string OpenAIAssistantEntryText(TOpenAIAssistantSpeaker aSpeaker,
+                                               const std::u16string& aText) {
+  switch (aSpeaker) {
+    case aspUser:
+      return u"[user]: " + aText;
+    case aspAssistant:
+      return u"[assistant]: " + aText;
+    case aspStatus:
+      break;
+  }
+  return aText;
+}
+
+// One conversation of the side list.
+struct TOpenAIAssistantConversationItem {
+  std::u16string Id;    // the local id of the conversation
+  std::u16string Title; // from its first message, or as the user renamed it
+  std::u16string API;   // the API it belongs to, as OpenAIAssistantAPINames names it
+  std::int64_t Time = 0; // last activity, seconds since the epoch
+};
+
+// The window's size and position; Valid is false when nothing was stored.
+struct TOpenAIAssistantGeometry {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+  bool Maximized = false;
+  bool Valid = false;
+};
+
 enum TOpenAIAssistantTab {
   atLog,           // tabLog
   atConfiguration, // tabConfiguration
@@ -67,15 +110,37 @@ class IOpenAIAssistantView {
   // Splits at CR LF, LF or CR; a final line break makes no empty last line; "" clears.
   virtual void SetMemoText(TOpenAIAssistantMemo aMemo, const std::u16string& aText) = 0;
 
-  // Adds aText followed by one line break to the log pane.
-  virtual void AddLogEntry(const std::u16string& aText) = 0;
-  // Adds aText to the end of the log pane without a line break: a piece of an entry that is
-  // still arriving. The next AddLogEntry ends that entry.
-  virtual void AddLogText(const std::u16string& aText) = 0;
+  // The conversation view. AddEntry opens a new entry of aSpeaker with aText (Markdown for the
+  // assistant, plain text otherwise); AppendToEntry extends the last entry with a piece that is
+  // still arriving; FinishEntry says the last entry is complete (a streamed answer is rendered
+  // in full then). ClearEntries empties the view (another conversation is shown).
+  virtual void AddEntry(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText) {
+    AddLogText(OpenAIAssistantEntryText(aSpeaker, aText));
+  }
+  virtual void AppendToEntry(const std::u16string& aPiece) { AddLogText(aPiece); }
+  virtual void FinishEntry() { AddLogEntry(std::u16string()); }
+  virtual void ClearEntries() {}
 
-  virtual void ClearVectorStoreFiles() = 0;
+  // The side list of conversations, newest first, and which one is shown (its Id; "" none).
+  virtual void SetConversations(const std::vector<TOpenAIAssistantConversationItem>& aItems,
+                                const std::u16string& aCurrentId) {}
+
+  // TRANSITIONAL (removed when the conversation view lands): the old log pane.
+  virtual void AddLogEntry(const std::u16string& aText) = 0;
+  virtual void AddLogText(const std::u16string& aText) = 0;
   virtual void AddVectorStoreFile(const std::u16string& aFileId) = 0;
+
+  // The vector store's files, by id and name (the name is what is shown).
+  virtual void ClearVectorStoreFiles() = 0;
+  virtual void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) {
+    AddVectorStoreFile(aName.empty() ? aFileId : aName);
+  }
   virtual int VectorStoreFileCount() const = 0;
+
+  // The models of the model field's list; the field's text stays as it is.
+  virtual void SetModelChoices(const std::vector<std::u16string>& aModels) {}
+  // The files attached to the next message, shown by name before it is sent.
+  virtual void SetAttachments(const std::vector<std::u16string>& aPaths) {}
 
   // The preset list (cboAssistant); an index that names no item leaves none selected (-1).
   virtual int GetAssistantIndex() const = 0;
@@ -96,6 +161,15 @@ class IOpenAIAssistantView {
   virtual void ShowTab(TOpenAIAssistantTab aTab) = 0;
   // Any file, no filter. False when the user cancelled; otherwise aFileName is a full path.
   virtual bool ChooseFile(std::u16string& aFileName) = 0;
+  // Several files to attach. False when the user cancelled; otherwise full paths.
+  virtual bool ChooseFiles(std::vector<std::u16string>& aFileNames) { return false; }
+  // A file to save to, aFileName holding a suggested name on entry. False when cancelled.
+  virtual bool ChooseSaveFile(std::u16string& aFileName) { return false; }
+  // A line of text from the user, aText holding the current value on entry (a rename). False
+  // when cancelled.
+  virtual bool AskText(const std::u16string& aPrompt, std::u16string& aText) { return false; }
+  // A yes/no question; true for yes.
+  virtual bool Confirm(const std::u16string& aQuestion) { return false; }
   // A modal box with one OK button.
   virtual void ShowError(const std::u16string& aMessage) = 0;
 
@@ -112,6 +186,9 @@ class IOpenAIAssistantView {
   // thread); callable from any thread. aDone of RunInBackground comes after every task that its
   // work handed over.
   virtual void RunOnWindowThread(std::function<void()> aTask) = 0;
+  // The window's size and position, read when it closes and set when it opens.
+  virtual TOpenAIAssistantGeometry GetGeometry() const { return {}; }
+  virtual void SetGeometry(const TOpenAIAssistantGeometry& aGeometry) {}
   // Ends the application once control returns to the event loop.
   virtual void Terminate() = 0;
 };

@@ -61,7 +61,13 @@ class QtLiveTest : public ::testing::Test {
     timer.stop();
     return text;
   }
-  QString LogText() { return Get<QPlainTextEdit>("memoLog")->toPlainText(); }
+  // The plain-text forms of the conversation's entries, each ended by a line break.
+  QString LogText() {
+    QString text;
+    for (const std::u16string& entry : FWindow->EntryTexts())
+      text += QString::fromStdU16String(entry) + QLatin1Char('\n');
+    return text;
+  }
 
   ozktest::TTestTempDir FDir;
   std::unique_ptr<TFRMOpenAIAssistantWindow> FWindow = std::make_unique<TFRMOpenAIAssistantWindow>(

@@ -22,6 +22,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "app/fOpenAIAssistant_QtConversation.h"
 #include "base/ozkText.h"
 #include "support/ozkTestTLS.h"
 
@@ -150,12 +151,14 @@ TEST_F(QtWindowTest, CaptionsAndInitialContents) {
   EXPECT_EQ(FWindow.GetMemoText(amAssistantInstructions),
             u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When "
             u"asked a question, use C++ \r\ncode to answer the question.\r\n");
-  auto* log = Get<QPlainTextEdit>("memoLog");
-  EXPECT_TRUE(log->toPlainText().isEmpty());
-  EXPECT_TRUE(log->isReadOnly());
-  EXPECT_EQ(log->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  // The log's face is the one the picker chose (which fonts there are is the machine's).
-  EXPECT_EQ(log->font(), MonospaceFont());
+  auto& view = FWindow.ConversationView();
+  EXPECT_TRUE(FWindow.EntryTexts().empty());
+  EXPECT_TRUE(view.isReadOnly());
+  EXPECT_EQ(view.verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+  EXPECT_TRUE(tabConfigurationHas(Get<QComboBox>("cboAssistantModel")));
+  // One family for the message box and the view: the application's (code has its own face).
+  EXPECT_EQ(view.font().family(), QApplication::font().family());
+  EXPECT_EQ(Get<QPlainTextEdit>("memoMessage")->font().family(), QApplication::font().family());
 }
 
 // The system's fixed font resolved to a proportional face on machines with common CJK fonts:
@@ -175,18 +178,23 @@ TEST_F(QtWindowTest, ViewOperations) {
   FWindow.SetMemoText(amMessage, u"");
   EXPECT_EQ(FWindow.GetMemoText(amMessage), u"");
 
-  FWindow.AddLogEntry(u"[user]: hi\r\n");
-  FWindow.AddLogEntry(u"[assistant]: x = 1");
-  EXPECT_EQ(Get<QPlainTextEdit>("memoLog")->toPlainText(),
-            QStringLiteral("[user]: hi\n\n[assistant]: x = 1\n"));
-
-  // A streamed answer: pieces extend the last line until the entry is ended.
-  FWindow.AddLogText(u"[assistant]: one");
-  FWindow.AddLogText(u"\r\ntwo");
-  FWindow.AddLogEntry(u"\r\n");
-  FWindow.AddLogEntry(u"next");
-  EXPECT_EQ(Get<QPlainTextEdit>("memoLog")->toPlainText(),
-            QStringLiteral("[user]: hi\n\n[assistant]: x = 1\n[assistant]: one\ntwo\n\nnext\n"));
+  FWindow.AddEntry(aspUser, u"hi\r\n");
+  FWindow.AddEntry(aspAssistant, u"x = 1");
+  // A streamed answer: pieces extend the last entry until it is finished.
+  FWindow.AddEntry(aspAssistant, u"");
+  FWindow.AppendToEntry(u"one");
+  FWindow.AppendToEntry(u"\r\ntwo\r\n");
+  FWindow.FinishEntry();
+  FWindow.AddEntry(aspStatus, u"next");
+  EXPECT_EQ(FWindow.EntryTexts(), (std::vector<std::u16string>{u"[user]: hi", u"[assistant]: x = 1",
+                                                               u"[assistant]: one\ntwo", u"next"}));
+  // Each entry in a block of its own, the speaker apart from the text; the answer is Markdown
+  // (a line break inside a paragraph stays one).
+  EXPECT_EQ(FWindow.ConversationView().toPlainText().toStdString(),
+            "\nYou\nhi\n\nAssistant\nx = 1\n\nAssistant\none\ntwo\n\nnext\n");
+  FWindow.ClearEntries();
+  EXPECT_TRUE(FWindow.EntryTexts().empty());
+  EXPECT_TRUE(FWindow.ConversationView().toPlainText().isEmpty());
 
   FWindow.SetAPIIndex(2);
   EXPECT_EQ(FWindow.GetAPIIndex(), 2);
@@ -202,9 +210,13 @@ TEST_F(QtWindowTest, ViewOperations) {
   FWindow.SetAssistantIndex(1);
   EXPECT_EQ(FWindow.GetAssistantIndex(), 1);
 
-  FWindow.AddVectorStoreFile(u"file-1");
-  FWindow.AddVectorStoreFile(u"file-2");
+  FWindow.AddVectorStoreFile(u"file-1", u"notes.txt");
+  FWindow.AddVectorStoreFile(u"file-2", u"");
   EXPECT_EQ(FWindow.VectorStoreFileCount(), 2);
+  auto* files = Get<QComboBox>("cboVectorStoreFiles");
+  EXPECT_EQ(files->itemText(0), QStringLiteral("notes.txt")); // the name, with the id kept
+  EXPECT_EQ(files->itemData(0).toString(), QStringLiteral("file-1"));
+  EXPECT_EQ(files->itemText(1), QStringLiteral("file-2")); // no name: the id
   FWindow.ClearVectorStoreFiles();
   EXPECT_EQ(FWindow.VectorStoreFileCount(), 0);
 
