@@ -59,7 +59,7 @@ std::u16string FileTypeOf(const std::u16string& aPath) {
 }
 
 std::u16string MiB(uintmax_t aBytes) {
-  return IntToStr(static_cast<int64_t>(aBytes / (1024u * 1024u))) + u" MiB";
+  return IntToStr(static_cast<int64_t>(aBytes / (uintmax_t{1024} * 1024))) + u" MiB";
 }
 
 } // namespace

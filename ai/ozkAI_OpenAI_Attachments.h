@@ -16,10 +16,10 @@ class EozkAI_OpenAI_Attachment : public Exception {
 };
 
 // The largest image the service takes (20 MiB).
-inline constexpr uintmax_t cMaxAttachedImageBytes = 20u * 1024u * 1024u;
+inline constexpr uintmax_t cMaxAttachedImageBytes = uintmax_t{20} * 1024 * 1024;
 // The largest other file read into a request as inline data (Chat Completions); a larger one
 // is refused rather than held whole in memory.
-inline constexpr uintmax_t cMaxInlineFileBytes = 32u * 1024u * 1024u;
+inline constexpr uintmax_t cMaxInlineFileBytes = uintmax_t{32} * 1024 * 1024;
 
 // One attached file. Path, FileName, MediaType, Image and Size come from InspectAttachments;
 // a backend fills DataURL or FileId as its request carries the file.

@@ -92,13 +92,15 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
     };
     const std::u16string lInstructions = InstructionsText();
     if (!lInstructions.empty()) lAdd(u"system", lInstructions);
-    for (const TozkAI_OpenAI_TranscriptMessage& lMessage : lThread.Messages())
+    for (const TozkAI_OpenAI_TranscriptMessage& lMessage : lThread.Messages()) {
+      if (!lMessage.Attachments.empty()) {
+        lMessages.push_back(MessageWithParts(lMessage));
+        continue;
+      }
       // An answer without text (a refusal) is shown to the user but is not a turn that the
       // service wrote: sending it back would put words in its mouth.
-      if (!lMessage.Attachments.empty())
-        lMessages.push_back(MessageWithParts(lMessage));
-      else if (!lMessage.Text.empty() && !lMessage.Refusal)
-        lAdd(lMessage.Role, lMessage.Text);
+      if (!lMessage.Text.empty() && !lMessage.Refusal) lAdd(lMessage.Role, lMessage.Text);
+    }
     lRequest.SetMessages(std::move(lMessages));
     SetAnswerFormat(lRequest, lOptions);
     lRequest.SetTemperature(lOptions.Temperature());

@@ -4,10 +4,10 @@
 
 #include <fstream>
 #include <istream>
-#include <iterator>
 #include <ostream>
 
 #include "ai/ozkAI_OpenAI_AnswerFormat.h"
+#include "ai/ozkAI_OpenAI_Attachments.h"
 #include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkText.h"
 
@@ -59,14 +59,22 @@ void NeedReadable(const std::u16string& aPath, const char* aWhat) {
     throw Exception(UTF8ToUTF16(std::string("cannot read ") + aWhat + " \"") + aPath + u"\"");
 }
 
+// The largest JSON schema file read.
+constexpr size_t cMaxSchemaBytes = size_t{1024} * 1024;
+
 // The JSON schema in aPath as text; a usage error names the file when it cannot be read or is
 // not one JSON object.
 std::u16string ReadJSONSchema(const std::u16string& aPath) {
   std::ifstream lFile(UTF8(aPath), std::ios::binary);
   if (!lFile) throw EozkChatUsage(u"--json-schema: cannot read \"" + aPath + u"\"");
-  std::string lBytes((std::istreambuf_iterator<char>(lFile)), std::istreambuf_iterator<char>());
+  // At most one byte past the bound is read: a device or a huge file is refused, not held.
+  std::string lBytes(cMaxSchemaBytes + 1, '\0');
+  lFile.read(lBytes.data(), static_cast<std::streamsize>(lBytes.size()));
   if (lFile.bad()) throw EozkChatUsage(u"--json-schema: cannot read \"" + aPath + u"\"");
-  const std::u16string lText = UTF8ToUTF16(lBytes);
+  lBytes.resize(static_cast<size_t>(lFile.gcount()));
+  if (lBytes.size() > cMaxSchemaBytes)
+    throw EozkChatUsage(u"--json-schema: \"" + aPath + u"\" is larger than 1 MiB");
+  std::u16string lText = UTF8ToUTF16(lBytes);
   std::u16string lProblem = JSONSyntaxProblem(lText);
   if (lProblem.empty() && lText[lText.find_first_not_of(u" \t\r\n")] != u'{')
     lProblem = u"a schema is a JSON object";
@@ -202,6 +210,10 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
   try {
     for (const std::u16string& lFile : lOptions.Files) NeedReadable(lFile, "the file");
     for (const std::u16string& lImage : lOptions.Images) NeedReadable(lImage, "the image");
+    // Other files would go as file inputs: --image takes images only.
+    for (const TozkAI_OpenAI_Attachment& lImage : InspectAttachments(lOptions.Images))
+      if (!lImage.Image)
+        throw Exception(u"\"" + lImage.Path + u"\" is not a PNG, JPEG, GIF or WebP image");
     if (!lOptions.CAFile.empty()) NeedReadable(lOptions.CAFile, "the CA file");
 
     std::vector<std::u16string> lMessages;

@@ -216,7 +216,7 @@ TEST(AttachmentsRefused, BeforeAnythingIsSentNamingTheFile) {
   TFiles lFiles;
   const std::u16string lPicture = lFiles.Write("picture.png", "plain text, not a picture");
   const std::u16string lHuge = lFiles.Write("huge.png", cPNG);
-  fs::resize_file(lFiles.Dir / "huge.png", 20u * 1024u * 1024u + 1u);
+  fs::resize_file(lFiles.Dir / "huge.png", uintmax_t{20} * 1024 * 1024 + 1);
   const std::u16string lMissing = UTF8ToUTF16((lFiles.Dir / "missing.jpg").string());
   const std::u16string lGood = lFiles.Write("good.png", cPNG);
   struct TCase {

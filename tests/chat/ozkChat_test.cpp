@@ -321,10 +321,10 @@ TEST(ozkChatService, ImagesAndStructuredOutput) {
     EXPECT_EQ(lCity->JSONType(), ozkJSONString) << lJSON.Out;
     EXPECT_EQ(lPopulation->JSONType(), ozkJSONNumber) << lJSON.Out;
   }
-  // A schema file that cannot be read or is not JSON is a usage error naming the file.
+  // A schema file that cannot be read, is not JSON or has no end is a usage error naming it.
   const std::string lBroken = UTF16ToUTF8(lDir.WriteFile("broken.json", "{\"type\": \"object\",}"));
   const std::string lMissing = lDir.Path() + "/missing.json";
-  for (const std::string& lFile : {lBroken, lMissing}) {
+  for (const std::string& lFile : {lBroken, lMissing, std::string("/dev/zero")}) {
     const TResult lBad = Chat({"--base-url", lService.BaseURL(), "--json-schema", lFile, "Hi"});
     EXPECT_EQ(lBad.Status, 2);
     EXPECT_TRUE(Has(lBad.Err, "\"" + lFile + "\"")) << lBad.Err;
@@ -335,6 +335,10 @@ TEST(ozkChatService, ImagesAndStructuredOutput) {
       Chat({"--base-url", lService.BaseURL(), "--image", lDir.Path() + "/none.png", "Look"});
   EXPECT_EQ(lNoImage.Status, 1);
   EXPECT_EQ(lNoImage.Err, "ozk-chat: cannot read the image \"" + lDir.Path() + "/none.png\"\n");
+  const std::string lText = UTF16ToUTF8(lDir.WriteFile("notes.txt", "notes\n"));
+  const TResult lNotImage = Chat({"--base-url", lService.BaseURL(), "--image", lText, "Look"});
+  EXPECT_EQ(lNotImage.Status, 1);
+  EXPECT_EQ(lNotImage.Err, "ozk-chat: \"" + lText + "\" is not a PNG, JPEG, GIF or WebP image\n");
 }
 
 // The program itself: arguments, standard input, output, status, and --verbose.
