@@ -120,7 +120,10 @@ TozkOpenAIClass_Thread* TozkAI_OpenAI_Assistant::DoGetThread(const std::u16strin
 
 std::unique_ptr<TozkOpenAIClass_Message> TozkAI_OpenAI_Assistant::CreateMessageText(
     const std::u16string& aThreadId, const std::u16string& aText, const std::u16string& aRole) {
-  return FBackend->AddMessage(aThreadId, aText, aRole);
+  // Taken out first: the list is empty afterwards whether the message went or not.
+  const std::vector<std::u16string> lPaths = std::move(FNextMessageAttachments);
+  FNextMessageAttachments.clear();
+  return FBackend->AddMessage(aThreadId, aText, aRole, InspectAttachments(lPaths));
 }
 
 std::unique_ptr<TozkOpenAIClass_Run>

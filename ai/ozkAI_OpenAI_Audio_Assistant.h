@@ -42,6 +42,7 @@
 
 #include "ai/ozkAI_OpenAI.h"
 #include "ai/ozkAI_OpenAI_Answer.h"
+#include "ai/ozkAI_OpenAI_AnswerFormat.h"
 #include "ai/ozkAI_OpenAI_Backend.h"
 #include "base/ozkException.h"
 #include "base/ozkPersistent.h"
@@ -144,8 +145,8 @@ class TozkAI_OpenAI_Assistant_Options : public TPersistent {
  public:
   TozkAI_OpenAI_Assistant_Options();
   ~TozkAI_OpenAI_Assistant_Options() override;
-  // Copies Name, Instructions, Model, Tools, Temperature and TopP from another assistant-options
-  // object; any other source raises "Cannot assign a %s to a %s".
+  // Copies Name, Instructions, Model, Tools, Temperature, TopP and the answer format from
+  // another assistant-options object; any other source raises "Cannot assign a %s to a %s".
   void Assign(const TPersistent& aSource) override;
 
   const std::u16string& Name() const { return FName; }
@@ -164,6 +165,20 @@ class TozkAI_OpenAI_Assistant_Options : public TPersistent {
   double TopP() const { return FTopP; }
   void SetTopP(double aValue) { FTopP = aValue; }
 
+  // The shape of the answers: free text (the default), any JSON object, or JSON valid against
+  // AnswerSchema (structured output), sent with every run ("text.format" of a response,
+  // "response_format" of a chat completion, an assistant and a run).
+  TozkAI_OpenAI_AnswerFormat AnswerFormat() const { return FAnswerFormat; }
+  // oaafJSONSchema needs a schema: without one it raises EozkAI_OpenAI_Assistant.
+  void SetAnswerFormat(TozkAI_OpenAI_AnswerFormat aValue);
+  // The schema's JSON text and its name ("answer" unless given).
+  const std::u16string& AnswerSchema() const { return FAnswerSchema; }
+  const std::u16string& AnswerSchemaName() const { return FAnswerSchemaName; }
+  // Asks for answers valid against aSchema. Raises EozkAI_OpenAI_Assistant, and changes
+  // nothing, when aSchema is not one JSON object (the message says where it goes wrong) or
+  // aName is not 1 to 64 letters, digits, "_" or "-".
+  void SetAnswerSchema(const std::u16string& aSchema, const std::u16string& aName = u"answer");
+
  private:
   std::u16string FName;
   std::unique_ptr<TStringList> FInstructions;
@@ -171,6 +186,9 @@ class TozkAI_OpenAI_Assistant_Options : public TPersistent {
   std::unique_ptr<TozkAI_OpenAI_Assistant_Tools> FTools;
   double FTemperature = 1.0;
   double FTopP = 1.0;
+  TozkAI_OpenAI_AnswerFormat FAnswerFormat = oaafText;
+  std::u16string FAnswerSchema;
+  std::u16string FAnswerSchemaName = u"answer";
 };
 
 // --- The assistant component -----------------------------------------------------------------

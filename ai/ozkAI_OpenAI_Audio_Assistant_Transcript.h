@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/ozkAI_OpenAI_Attachments.h"
 #include "openai/ozkHTTP_API_OpenAI.h"
 
 // One message of a local transcript. Text is decoded; AnnotationsJSON is the JSON text of the
@@ -28,6 +29,8 @@ struct TozkAI_OpenAI_TranscriptMessage {
   int64_t CreatedAt = 0;
   // The service declined to answer and Text is its refusal: shown, never sent back as a turn.
   bool Refusal = false;
+  // The files that came with a user message, as its requests carry them (DataURL or FileId).
+  std::vector<TozkAI_OpenAI_Attachment> Attachments;
 };
 
 // What a run object is made of: an answered response or chat completion. Status is the

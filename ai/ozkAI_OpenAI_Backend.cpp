@@ -65,6 +65,17 @@ std::u16string TozkAI_OpenAI_Backend::InstructionsText() const {
   return lText;
 }
 
+std::u16string TozkAI_OpenAI_Backend::UploadAttachment(const TozkAI_OpenAI_Attachment& aAttachment,
+                                                       const char16_t* aPurpose) {
+  TozkOpenAIClass_Request_UploadFile lUpload;
+  lUpload.SetFile(aAttachment.Path);
+  lUpload.SetPurpose(aPurpose);
+  std::unique_ptr<TozkOpenAIClass_Response_File> lFile = FHost.Client().UploadFile(lUpload);
+  if (!lFile || lFile->Id().empty())
+    throw EozkAI_OpenAI_Assistant(u"the upload of \"" + aAttachment.Path + u"\" gave no file");
+  return lFile->Id();
+}
+
 std::unique_ptr<TozkOpenAIClass_VectorStore>
 TozkAI_OpenAI_Backend::FindVectorStore(const std::u16string& aName) {
   if (!FCapabilities.VectorStores) return nullptr;

@@ -23,7 +23,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "ai/ozkAI_OpenAI_Attachments.h"
 #include "ai/ozkAI_OpenAI_Cancel.h"
 #include "openai/ozkHTTP_API_OpenAI.h"
 
@@ -101,10 +103,12 @@ class TozkAI_OpenAI_Backend {
   virtual std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) = 0;
 
   // --- Messages and runs ---
-  // aText is free text, as the user wrote it.
-  virtual std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
-                                                              const std::u16string& aText,
-                                                              const std::u16string& aRole) = 0;
+  // aText is free text, as the user wrote it; aAttachments (checked by InspectAttachments)
+  // go with it, images as image inputs and other files as file inputs of the API.
+  virtual std::unique_ptr<TozkOpenAIClass_Message>
+  AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
+             const std::u16string& aRole,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) = 0;
   // Starts a run of the assistant aAssistantId on the thread. Backends that answer in the one
   // request return the answered run.
   virtual std::unique_ptr<TozkOpenAIClass_Run>
@@ -154,6 +158,10 @@ class TozkAI_OpenAI_Backend {
   void LowerVectorStores();
   // The instructions as the user wrote them: the lines joined by CR LF, without a final break.
   std::u16string InstructionsText() const;
+  // Uploads an attached file with aPurpose ("user_data", "vision", "assistants") and returns
+  // the id of the copy; raises EozkAI_OpenAI_Assistant naming the file when none came back.
+  std::u16string UploadAttachment(const TozkAI_OpenAI_Attachment& aAttachment,
+                                  const char16_t* aPurpose);
 
   IozkAI_OpenAI_BackendHost& FHost;
 

@@ -26,6 +26,24 @@ FileSearchResources(const std::u16string& aVectorStoreId) {
   return lResources;
 }
 
+// A text part of a message request: {"type":"text","text":TEXT} (the object model's text part
+// has the shape of a message read back).
+class TRequestTextPart : public TozkOpenAIClass_MessageContent_Base {
+ public:
+  explicit TRequestTextPart(std::u16string aEscapedText) : FText(std::move(aEscapedText)) {
+    Set_Type(u"text");
+  }
+
+ protected:
+  void DoWriteJSON() override {
+    TozkOpenAIClass_MessageContent_Base::DoWriteJSON();
+    WriteQuotedText(*GetJSON(), u"text", FText);
+  }
+
+ private:
+  std::u16string FText;
+};
+
 class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
  public:
   explicit TozkAI_OpenAI_Backend_Assistants(IozkAI_OpenAI_BackendHost& aHost)
@@ -62,6 +80,8 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
     if (lOptions.Tools().Functions().Enabled())
       lTools.push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_Function>());
     if (!lTools.empty()) lRequest.SetTools(std::move(lTools));
+    lRequest.SetResponseFormat(ResponseFormatJSON(
+        lOptions.AnswerFormat(), lOptions.AnswerSchemaName(), lOptions.AnswerSchema()));
 
     // A store filled before this assistant existed is read by it from the start; otherwise
     // only the assistant that was current at the upload would find the files.
@@ -86,12 +106,33 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
     return FHost.Client().RetrieveThread(aThreadId);
   }
 
-  std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
-                                                      const std::u16string& aText,
-                                                      const std::u16string& aRole) override {
+  // Images are uploaded for vision and shown as "image_file" parts after the text; other files
+  // are uploaded for the assistants and attached with the file-search tool.
+  std::unique_ptr<TozkOpenAIClass_Message>
+  AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
+             const std::u16string& aRole,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) override {
     TozkOpenAIClass_Request_Message lRequest;
     lRequest.SetRole(aRole);
-    lRequest.SetContentText(EscapeJSONString(aText));
+    TozkOpenAIArray_MessageContent lParts;
+    for (const TozkAI_OpenAI_Attachment& lFile : aAttachments) {
+      if (lFile.Image) {
+        auto lImage = std::make_unique<TozkOpenAIClass_MessageContent_ImageFile>();
+        lImage->SetFileId(UploadAttachment(lFile, u"vision"));
+        lParts.push_back(std::move(lImage));
+      } else {
+        auto lAttached = std::make_unique<TozkOpenAIClass_Message_Attachment>();
+        lAttached->SetFileId(UploadAttachment(lFile, u"assistants"));
+        lAttached->Tools().push_back(std::make_unique<TozkOpenAIClass_Assistant_Tool_FileSearch>());
+        lRequest.Attachments().push_back(std::move(lAttached));
+      }
+    }
+    if (lParts.empty()) {
+      lRequest.SetContentText(EscapeJSONString(aText));
+    } else {
+      lParts.insert(lParts.begin(), std::make_unique<TRequestTextPart>(EscapeJSONString(aText)));
+      lRequest.SetContent(std::move(lParts));
+    }
     return FHost.Client().CreateMessage(aThreadId, lRequest);
   }
 
@@ -100,6 +141,10 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
                                                 const TozkAI_OpenAI_RunContext&) override {
     TozkOpenAIClass_Request_Run lRequest;
     lRequest.SetAssistantId(aAssistantId);
+    // The options' answer format holds for this run whatever the assistant was made with.
+    const TozkAI_OpenAI_Assistant_Options& lOptions = FHost.Options();
+    lRequest.SetResponseFormat(ResponseFormatJSON(
+        lOptions.AnswerFormat(), lOptions.AnswerSchemaName(), lOptions.AnswerSchema()));
     return FHost.Client().CreateRun(aThreadId, lRequest);
   }
 

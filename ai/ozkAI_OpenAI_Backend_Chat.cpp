@@ -21,6 +21,37 @@ std::u16string TextMember(TozkOpenAIClass_Response_ChatCompletion_Choices_Messag
   return aMessage.ReadString(aName);
 }
 
+// A message with its files as content parts after its text: images as "image_url" parts, other
+// files as "file" parts, both inline as data URLs.
+std::unique_ptr<TozkOpenAIClass_Request_Completion_Message>
+MessageWithParts(const TozkAI_OpenAI_TranscriptMessage& aMessage) {
+  using TPart = TozkOpenAIClass_ChatCompletion_ContentPart;
+  auto lMessage = std::make_unique<TozkOpenAIClass_Request_ChatCompletion_Message>();
+  lMessage->SetRole(aMessage.Role);
+  if (!aMessage.Text.empty())
+    lMessage->ContentParts().push_back(TPart::MakeText(EscapeJSONString(aMessage.Text)));
+  for (const TozkAI_OpenAI_Attachment& lFile : aMessage.Attachments)
+    lMessage->ContentParts().push_back(
+        lFile.Image ? TPart::MakeImageURL(lFile.DataURL)
+                    : TPart::MakeFileData(EscapeJSONString(lFile.FileName), lFile.DataURL));
+  return lMessage;
+}
+
+// "response_format" of the options' answer format; nothing for free text.
+void SetAnswerFormat(TozkOpenAIClass_Request_ChatCompletion& aRequest,
+                     const TozkAI_OpenAI_Assistant_Options& aOptions) {
+  switch (aOptions.AnswerFormat()) {
+  case oaafJSONObject:
+    aRequest.ResponseFormat()->Set_Type(u"json_object");
+    break;
+  case oaafJSONSchema:
+    aRequest.SetResponseFormatJSONSchema(aOptions.AnswerSchemaName(), aOptions.AnswerSchema());
+    break;
+  case oaafText:
+    break;
+  }
+}
+
 class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
  public:
   explicit TozkAI_OpenAI_Backend_Chat(IozkAI_OpenAI_BackendHost& aHost)
@@ -29,6 +60,18 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
   std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() override {
     return StartThread(
         std::make_unique<TozkAI_OpenAI_Transcript>(NextLocalThreadId(cChatThreadPrefix), false), 0);
+  }
+
+  // The files are read here, before anything is sent: the history carries them inline.
+  std::unique_ptr<TozkOpenAIClass_Message>
+  AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
+             const std::u16string& aRole,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) override {
+    std::vector<TozkAI_OpenAI_Attachment> lInline = aAttachments;
+    for (TozkAI_OpenAI_Attachment& lFile : lInline)
+      lFile.DataURL =
+          ReadAttachmentDataURL(lFile, lFile.Image ? cMaxAttachedImageBytes : cMaxInlineFileBytes);
+    return TozkAI_OpenAI_Backend_Local::AddMessage(aThreadId, aText, aRole, lInline);
   }
 
   std::unique_ptr<TozkOpenAIClass_Run> StartRun(const std::u16string& aThreadId,
@@ -49,11 +92,17 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
     };
     const std::u16string lInstructions = InstructionsText();
     if (!lInstructions.empty()) lAdd(u"system", lInstructions);
-    for (const TozkAI_OpenAI_TranscriptMessage& lMessage : lThread.Messages())
+    for (const TozkAI_OpenAI_TranscriptMessage& lMessage : lThread.Messages()) {
+      if (!lMessage.Attachments.empty()) {
+        lMessages.push_back(MessageWithParts(lMessage));
+        continue;
+      }
       // An answer without text (a refusal) is shown to the user but is not a turn that the
       // service wrote: sending it back would put words in its mouth.
       if (!lMessage.Text.empty() && !lMessage.Refusal) lAdd(lMessage.Role, lMessage.Text);
+    }
     lRequest.SetMessages(std::move(lMessages));
+    SetAnswerFormat(lRequest, lOptions);
     lRequest.SetTemperature(lOptions.Temperature());
     lRequest.SetTop_p(lOptions.TopP());
 

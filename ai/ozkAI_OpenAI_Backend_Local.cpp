@@ -86,11 +86,13 @@ TozkAI_OpenAI_Backend_Local::CurrentTranscript(const std::u16string& aThreadId,
 
 std::unique_ptr<TozkOpenAIClass_Message>
 TozkAI_OpenAI_Backend_Local::AddMessage(const std::u16string& aThreadId,
-                                        const std::u16string& aText, const std::u16string& aRole) {
+                                        const std::u16string& aText, const std::u16string& aRole,
+                                        const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) {
   TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"CreateMessageText");
   TozkAI_OpenAI_TranscriptMessage lMessage;
   lMessage.Role = aRole;
   lMessage.Text = aText;
+  lMessage.Attachments = aAttachments;
   return lThread.MessageObject(lThread.Add(std::move(lMessage)));
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ai/ozkAI_OpenAI_Audio_Assistant_Transcript.h"
 #include "ai/ozkAI_OpenAI_Backend.h"
@@ -20,9 +21,11 @@ class TozkAI_OpenAI_Backend_Local : public TozkAI_OpenAI_Backend {
   std::unique_ptr<TozkOpenAIClass_Assistant> GetAssistant(const std::u16string&) override;
   // The current thread again; another thread that only the component kept is gone.
   std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) override;
-  std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
-                                                      const std::u16string& aText,
-                                                      const std::u16string& aRole) override;
+  // Kept in the transcript with its attachments, sent with the next request.
+  std::unique_ptr<TozkOpenAIClass_Message>
+  AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
+             const std::u16string& aRole,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) override;
   // The last run of the current thread, without a request; an older one is asked of the
   // service where it keeps runs (DoRetrieveRun).
   std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,

@@ -83,6 +83,57 @@ TozkAI_OpenAI_TranscriptRun RunOf(TozkOpenAIClass_Response& aResponse) {
   return lRun;
 }
 
+// An input message: its text alone, or, with files, an "input_text" part followed by an
+// "input_image" part (data URL) per image and an "input_file" part (uploaded file id) per other
+// file.
+std::unique_ptr<TozkOpenAIClass_ResponseItem_Message>
+InputMessage(const std::u16string& aRole, const std::u16string& aText,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) {
+  auto lItem = std::make_unique<TozkOpenAIClass_ResponseItem_Message>();
+  lItem->SetRole(aRole);
+  if (aAttachments.empty()) {
+    lItem->SetContentText(EscapeJSONString(aText));
+    return lItem;
+  }
+  if (!aText.empty()) {
+    auto lText = std::make_unique<TozkOpenAIClass_ResponseContent>();
+    lText->SetText(EscapeJSONString(aText));
+    lItem->Content().push_back(std::move(lText));
+  }
+  for (const TozkAI_OpenAI_Attachment& lFile : aAttachments) {
+    if (lFile.Image) {
+      auto lImage = std::make_unique<TozkOpenAIClass_ResponseContent_Image>();
+      lImage->SetImageUrl(lFile.DataURL);
+      lItem->Content().push_back(std::move(lImage));
+    } else {
+      auto lInput = std::make_unique<TozkOpenAIClass_ResponseContent_File>();
+      lInput->SetFileId(lFile.FileId);
+      lItem->Content().push_back(std::move(lInput));
+    }
+  }
+  return lItem;
+}
+
+// "text.format" of the options' answer format; nothing for free text.
+void SetAnswerFormat(TozkOpenAIClass_Request_Response& aRequest,
+                     const TozkAI_OpenAI_Assistant_Options& aOptions) {
+  switch (aOptions.AnswerFormat()) {
+  case oaafJSONObject:
+    aRequest.TextFormat()->Set_Type(u"json_object");
+    break;
+  case oaafJSONSchema: {
+    TozkOpenAIClass_ResponseTextFormat* lFormat = aRequest.TextFormat();
+    lFormat->Set_Type(u"json_schema");
+    lFormat->Set_Name(aOptions.AnswerSchemaName());
+    lFormat->SetSchema(aOptions.AnswerSchema());
+    lFormat->SetStrict(true);
+    break;
+  }
+  case oaafText:
+    break;
+  }
+}
+
 class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
  public:
   explicit TozkAI_OpenAI_Backend_Responses(IozkAI_OpenAI_BackendHost& aHost)
@@ -122,19 +173,23 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
                        lConversation->CreatedAt());
   }
 
-  std::unique_ptr<TozkOpenAIClass_Message> AddMessage(const std::u16string& aThreadId,
-                                                      const std::u16string& aText,
-                                                      const std::u16string& aRole) override {
+  std::unique_ptr<TozkOpenAIClass_Message>
+  AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
+             const std::u16string& aRole,
+             const std::vector<TozkAI_OpenAI_Attachment>& aAttachments) override {
     TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"CreateMessageText");
+    // Images go inline, read before anything is sent; other files are uploaded and named.
+    std::vector<TozkAI_OpenAI_Attachment> lFiles = aAttachments;
+    for (TozkAI_OpenAI_Attachment& lFile : lFiles)
+      if (lFile.Image) lFile.DataURL = ReadAttachmentDataURL(lFile, cMaxAttachedImageBytes);
+    for (TozkAI_OpenAI_Attachment& lFile : lFiles)
+      if (!lFile.Image) lFile.FileId = UploadAttachment(lFile, u"user_data");
     if (!lThread.Conversation())
-      return TozkAI_OpenAI_Backend_Local::AddMessage(aThreadId, aText, aRole);
+      return TozkAI_OpenAI_Backend_Local::AddMessage(aThreadId, aText, aRole, lFiles);
     // Added to the conversation at once, like a message to an assistants thread: it stays
     // there whatever the response does.
     TozkOpenAIClass_Request_ConversationItems lRequest;
-    auto lItem = std::make_unique<TozkOpenAIClass_ResponseItem_Message>();
-    lItem->SetRole(aRole);
-    lItem->SetContentText(EscapeJSONString(aText));
-    lRequest.Items().push_back(std::move(lItem));
+    lRequest.Items().push_back(InputMessage(aRole, aText, lFiles));
     std::unique_ptr<TozkOpenAIClass_Response_List_Items> lList =
         FHost.Client().CreateConversationItems(aThreadId, lRequest);
     TozkAI_OpenAI_TranscriptMessage lMessage;
@@ -164,12 +219,8 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
     } else {
       lRequest.SetPreviousResponseId(lThread.PreviousResponseId());
       TozkOpenAIArray_ResponseItems lInput;
-      for (const TozkAI_OpenAI_TranscriptMessage* lMessage : lThread.Unsent()) {
-        auto lItem = std::make_unique<TozkOpenAIClass_ResponseItem_Message>();
-        lItem->SetRole(lMessage->Role);
-        lItem->SetContentText(EscapeJSONString(lMessage->Text));
-        lInput.push_back(std::move(lItem));
-      }
+      for (const TozkAI_OpenAI_TranscriptMessage* lMessage : lThread.Unsent())
+        lInput.push_back(InputMessage(lMessage->Role, lMessage->Text, lMessage->Attachments));
       lRequest.SetInput(std::move(lInput));
     }
 
@@ -189,6 +240,7 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
     lRequest.SetTools(std::move(lTools));
     lRequest.SetTemperature(lOptions.Temperature());
     lRequest.SetTopP(lOptions.TopP());
+    SetAnswerFormat(lRequest, lOptions);
     if (aContext.OnTextDelta) lRequest.SetStream(true);
 
     // A stream cut off raises here, after its pieces went to OnTextDelta; the transcript keeps

@@ -6,6 +6,8 @@
 #include <istream>
 #include <ostream>
 
+#include "ai/ozkAI_OpenAI_AnswerFormat.h"
+#include "ai/ozkAI_OpenAI_Attachments.h"
 #include "ai/ozkAI_OpenAI_FrontEnd.h"
 #include "base/ozkText.h"
 #include "base/ozkVersion.h"
@@ -29,6 +31,11 @@ const char* const cUsage =
     "  --instructions TEXT   the assistant's instructions\n"
     "  --file PATH           upload PATH into the vector store and search it (repeatable)\n"
     "  --vector-store NAME   the vector store of --file (default: ozkVectorStore)\n"
+    "  --image PATH          attach the image PATH (PNG, JPEG, GIF or WebP, at most 20 MiB) to\n"
+    "                        the message, or to the first line of the standard input\n"
+    "                        (repeatable)\n"
+    "  --json-schema FILE    structured output: each answer is a JSON document valid against\n"
+    "                        the JSON schema in FILE, written as one line\n"
     "  --ca-file PATH        extra trusted root certificates (PEM)\n"
     "  --timeout SECONDS     each request's deadline, retries included (default: 600)\n"
     "  --retries N           repetitions of a request that failed on a connection, a time-out,\n"
@@ -52,6 +59,37 @@ void NeedReadable(const std::u16string& aPath, const char* aWhat) {
   std::ifstream lFile(UTF8(aPath), std::ios::binary);
   if (!lFile)
     throw Exception(UTF8ToUTF16(std::string("cannot read ") + aWhat + " \"") + aPath + u"\"");
+}
+
+// The largest JSON schema file read.
+constexpr size_t cMaxSchemaBytes = size_t{1024} * 1024;
+
+// The JSON schema in aPath as text; a usage error names the file when it cannot be read or is
+// not one JSON object.
+std::u16string ReadJSONSchema(const std::u16string& aPath) {
+  std::ifstream lFile(UTF8(aPath), std::ios::binary);
+  if (!lFile) throw EozkChatUsage(u"--json-schema: cannot read \"" + aPath + u"\"");
+  // At most one byte past the bound is read: a device or a huge file is refused, not held.
+  std::string lBytes(cMaxSchemaBytes + 1, '\0');
+  lFile.read(lBytes.data(), static_cast<std::streamsize>(lBytes.size()));
+  if (lFile.bad()) throw EozkChatUsage(u"--json-schema: cannot read \"" + aPath + u"\"");
+  lBytes.resize(static_cast<size_t>(lFile.gcount()));
+  if (lBytes.size() > cMaxSchemaBytes)
+    throw EozkChatUsage(u"--json-schema: \"" + aPath + u"\" is larger than 1 MiB");
+  std::u16string lText = UTF8ToUTF16(lBytes);
+  std::u16string lProblem = JSONSyntaxProblem(lText);
+  if (lProblem.empty() && lText[lText.find_first_not_of(u" \t\r\n")] != u'{')
+    lProblem = u"a schema is a JSON object";
+  if (!lProblem.empty())
+    throw EozkChatUsage(u"--json-schema: \"" + aPath + u"\" is not a JSON schema: " + lProblem);
+  return lText;
+}
+
+// JSON text on one line: the line breaks between its tokens taken out (a JSON string holds
+// none of its own).
+std::u16string OneLine(std::u16string aJSON) {
+  std::erase_if(aJSON, [](char16_t c) { return c == u'\r' || c == u'\n'; });
+  return aJSON;
 }
 
 // A whole number from aMin to aMax, or a usage error that names the option.
@@ -131,6 +169,10 @@ TozkChatOptions ParseChatArguments(const std::vector<std::string>& aArgs,
       lOptions.Instructions = lValue();
     } else if (lName == "--file") {
       lOptions.Files.push_back(lValue());
+    } else if (lName == "--image") {
+      lOptions.Images.push_back(lValue());
+    } else if (lName == "--json-schema") {
+      lOptions.JSONSchemaFile = lValue();
     } else if (lName == "--vector-store") {
       lOptions.VectorStore = lValue();
     } else if (lName == "--ca-file") {
@@ -150,12 +192,15 @@ TozkChatOptions ParseChatArguments(const std::vector<std::string>& aArgs,
 int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostream& aOut,
             std::ostream& aErr, const char* aEnvironmentKey) {
   TozkChatOptions lOptions;
+  std::u16string lSchema;
   try {
     lOptions = ParseChatArguments(aArgs, aEnvironmentKey);
     const bool lOnlyPrints = lOptions.Help || lOptions.Version;
     if (!lOnlyPrints && lOptions.ApiKey.empty())
       throw EozkChatUsage(u"no API key: give --api-key KEY or set OPENAI_API_KEY");
     if (!lOnlyPrints && lOptions.Model.empty()) throw EozkChatUsage(u"--model is empty");
+    if (!lOnlyPrints && !lOptions.JSONSchemaFile.empty())
+      lSchema = ReadJSONSchema(lOptions.JSONSchemaFile);
   } catch (const EozkChatUsage& e) {
     aErr << "ozk-chat: " << UTF8(e.Message()) << "\n";
     return 2;
@@ -173,6 +218,11 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
   bool lAnswerOpen = false; // a streamed answer is on the output without its line break
   try {
     for (const std::u16string& lFile : lOptions.Files) NeedReadable(lFile, "the file");
+    for (const std::u16string& lImage : lOptions.Images) NeedReadable(lImage, "the image");
+    // Other files would go as file inputs: --image takes images only.
+    for (const TozkAI_OpenAI_Attachment& lImage : InspectAttachments(lOptions.Images))
+      if (!lImage.Image)
+        throw Exception(u"\"" + lImage.Path + u"\" is not a PNG, JPEG, GIF or WebP image");
     if (!lOptions.CAFile.empty()) NeedReadable(lOptions.CAFile, "the CA file");
 
     std::vector<std::u16string> lMessages;
@@ -208,10 +258,11 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
     if (!lOptions.Instructions.empty()) lSettings.Instructions().SetText(lOptions.Instructions);
     lSettings.Tools().FileSearch().SetEnabled(!lOptions.Files.empty());
     if (!lOptions.Files.empty()) lAssistant.SetVectorStoreName(lOptions.VectorStore);
+    if (!lSchema.empty()) lSettings.SetAnswerSchema(lSchema);
 
-    // With file search an answer's citations are numbered in its whole text: it is written
-    // once complete.
-    const bool lStream = lOptions.Files.empty();
+    // With file search an answer's citations are numbered in its whole text, and a JSON answer
+    // is written as one line: both are written once complete.
+    const bool lStream = lOptions.Files.empty() && lSchema.empty();
     lAssistant.OnTextDelta = [&](const std::u16string& aPiece) {
       if (!lStream) return;
       aOut << UTF8(aPiece);
@@ -233,8 +284,9 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
     const std::u16string lThreadId = lThread->Id();
     lStatus(u"assistant " + lAssistant.Assistant()->Id() + u", thread " + lThreadId);
 
-    for (const std::u16string& lText : lMessages) {
-      lAssistant.CreateMessageText(lThreadId, lText, u"user");
+    for (size_t lIndex = 0; lIndex < lMessages.size(); ++lIndex) {
+      if (lIndex == 0) lAssistant.SetNextMessageAttachments(lOptions.Images);
+      lAssistant.CreateMessageText(lThreadId, lMessages[lIndex], u"user");
       std::unique_ptr<TozkOpenAIClass_Run> lRun = lAssistant.CreateRunAndWait(lThreadId, cRunWait);
       if (!lRun) throw Exception(u"the service started no run");
       lStatus(u"run " + lRun->Id() + u": " + lRun->Status());
@@ -246,7 +298,8 @@ int RunChat(const std::vector<std::string>& aArgs, std::istream& aIn, std::ostre
       for (const auto& lMessage : lList->Messages()) {
         if (!lMessage) continue;
         const TozkAI_OpenAI_Answer lAnswer = lAssistant.Answer(*lMessage);
-        if (!lAnswerOpen) aOut << UTF8(lAnswer.Text) << "\n";
+        if (!lAnswerOpen)
+          aOut << UTF8(lSchema.empty() ? lAnswer.Text : OneLine(lAnswer.Text)) << "\n";
         lFootnotes += lAnswer.Footnotes();
       }
       if (lAnswerOpen) aOut << "\n";

@@ -7,7 +7,8 @@
 // the standard input is one message of the same conversation, in order. Each answer goes to the
 // standard output as the user should read it (decoded; streamed as it arrives where the API
 // streams and no file search asks for numbered citations), then a line break, then one line
-// "[n] FILENAME" per cited file. An error is one line "ozk-chat: " and its message on the
+// "[n] FILENAME" per cited file; with --json-schema each answer is the JSON document the service
+// returned, on one line. An error is one line "ozk-chat: " and its message on the
 // standard error, with exit status 1; a usage error exits with 2. Nothing else goes to the
 // standard error unless --verbose asks for the status lines.
 //
@@ -28,6 +29,11 @@ struct TozkChatOptions {
   std::u16string Model = u"gpt-4o-mini";
   std::u16string Instructions;
   std::vector<std::u16string> Files;
+  // Images attached to the message (with messages from the standard input, to the first).
+  std::vector<std::u16string> Images;
+  // A JSON schema file: the answers are JSON documents valid against it (structured output),
+  // written as the service returned them, one line each.
+  std::u16string JSONSchemaFile;
   std::u16string VectorStore = u"ozkVectorStore";
   std::u16string CAFile;
   // Each request's deadline, its retries and their pauses included.

@@ -281,6 +281,66 @@ TEST(ozkChatService, FileSearchNumbersTheCitationAndNamesTheFile) {
   EXPECT_EQ(lMissing.Err, "ozk-chat: cannot read the file \"" + lDir.Path() + "/missing.txt\"\n");
 }
 
+// --image and --json-schema against the bundled service, which names what came with a message
+// and answers structured output with a document built from the schema.
+TEST(ozkChatService, ImagesAndStructuredOutput) {
+  ozktest::TTestService lService;
+  ozktest::TTestTempDir lDir;
+  const std::string lImage = UTF16ToUTF8(
+      lDir.WriteFile("photo.png", std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16)));
+  const std::string lSchema = UTF16ToUTF8(lDir.WriteFile(
+      "city.json",
+      "{\"type\": \"object\",\n \"properties\": {\"city\": {\"type\": \"string\"},\n"
+      "  \"population\": {\"type\": \"integer\"}},\n"
+      " \"required\": [\"city\", \"population\"], \"additionalProperties\": false}\n"));
+  for (const char* lAPI : {"responses", "chat"}) {
+    SCOPED_TRACE(lAPI);
+    const std::vector<std::string> lBase = {"--base-url", lService.BaseURL(), "--api", lAPI};
+    auto lWith = [&lBase](std::vector<std::string> aMore) {
+      aMore.insert(aMore.begin(), lBase.begin(), lBase.end());
+      return aMore;
+    };
+    const TResult lOne = Chat(lWith({"--image", lImage, "What is in this picture?"}));
+    EXPECT_EQ(lOne.Status, 0) << lOne.Err;
+    EXPECT_TRUE(Has(lOne.Out, "Received 1 image.\n")) << lOne.Out;
+    // From the standard input the images go with the first message only.
+    const TResult lLines =
+        Chat(lWith({"--image", lImage, "--image", lImage}), "What is this?\nAnd 2y = 10?\n");
+    EXPECT_EQ(lLines.Status, 0) << lLines.Err;
+    EXPECT_EQ(Occurrences(lLines.Out, "Received 2 images."), 1u) << lLines.Out;
+    EXPECT_LT(lLines.Out.find("Received 2 images."), lLines.Out.find("y = 5")) << lLines.Out;
+
+    const TResult lJSON = Chat(lWith({"--json-schema", lSchema, "How many live in Oslo, 700000?"}));
+    EXPECT_EQ(lJSON.Status, 0) << lJSON.Err;
+    EXPECT_EQ(Lines(lJSON.Out), 1u) << lJSON.Out;
+    TozkJSON lDoc;
+    lDoc.Read(UTF8ToUTF16(lJSON.Out));
+    TozkObjectJSON* lCity = lDoc.GetNode(u"city");
+    TozkObjectJSON* lPopulation = lDoc.GetNode(u"population");
+    ASSERT_TRUE(lCity && lPopulation) << lJSON.Out;
+    EXPECT_EQ(lCity->JSONType(), ozkJSONString) << lJSON.Out;
+    EXPECT_EQ(lPopulation->JSONType(), ozkJSONNumber) << lJSON.Out;
+  }
+  // A schema file that cannot be read, is not JSON or has no end is a usage error naming it.
+  const std::string lBroken = UTF16ToUTF8(lDir.WriteFile("broken.json", "{\"type\": \"object\",}"));
+  const std::string lMissing = lDir.Path() + "/missing.json";
+  for (const std::string& lFile : {lBroken, lMissing, std::string("/dev/zero")}) {
+    const TResult lBad = Chat({"--base-url", lService.BaseURL(), "--json-schema", lFile, "Hi"});
+    EXPECT_EQ(lBad.Status, 2);
+    EXPECT_TRUE(Has(lBad.Err, "\"" + lFile + "\"")) << lBad.Err;
+    EXPECT_EQ(Lines(lBad.Err), 1u) << lBad.Err;
+  }
+  // An image that cannot be read is named, and nothing is sent.
+  const TResult lNoImage =
+      Chat({"--base-url", lService.BaseURL(), "--image", lDir.Path() + "/none.png", "Look"});
+  EXPECT_EQ(lNoImage.Status, 1);
+  EXPECT_EQ(lNoImage.Err, "ozk-chat: cannot read the image \"" + lDir.Path() + "/none.png\"\n");
+  const std::string lText = UTF16ToUTF8(lDir.WriteFile("notes.txt", "notes\n"));
+  const TResult lNotImage = Chat({"--base-url", lService.BaseURL(), "--image", lText, "Look"});
+  EXPECT_EQ(lNotImage.Status, 1);
+  EXPECT_EQ(lNotImage.Err, "ozk-chat: \"" + lText + "\" is not a PNG, JPEG, GIF or WebP image\n");
+}
+
 // The program itself: arguments, standard input, output, status, and --verbose.
 TEST(ozkChatProgram, RunsAsAProgramWithStatusAndStreams) {
   ozktest::TTestService lService;
