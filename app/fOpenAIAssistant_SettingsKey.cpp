@@ -19,7 +19,7 @@ constexpr char16_t StoredAPIKey[] = u"OPENAI/API_KEY";
 } // namespace
 
 std::u16string TFRMOpenAIAssistant::LoadAPIKey(TIniFile& aIni) {
-  const std::u16string fileKey = aIni.ReadString(SectionOpenAI, KeyAPIKey, u"");
+  std::u16string fileKey = aIni.ReadString(SectionOpenAI, KeyAPIKey, u"");
   FKeyInStore = false;
   if (!FSecretStore) return fileKey;
 

@@ -60,7 +60,7 @@ class TPrivateKeyring {
       FError = "dbus-daemon or gnome-keyring-daemon is not installed (scripts/install-deps)";
       return;
     }
-    const std::string dir = aDir.Path();
+    const std::string& dir = aDir.Path();
     aDir.WriteFile("bus.conf", "<busconfig><type>session</type><listen>unix:path=" + dir +
                                    "/bus</listen><auth>EXTERNAL</auth><policy context=\"default\">"
                                    "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
