@@ -28,6 +28,9 @@
 
 #include "ai/ozkAI.h"
 #include "app/fOpenAIAssistant_View.h"
+#include "app/ozkSecretStore.h"
+
+class TIniFile;
 
 class TFRMOpenAIAssistant {
  public:
@@ -96,6 +99,11 @@ class TFRMOpenAIAssistant {
   TozkOpenAIClass_Assistant* CurrentAssistant() const { return FAssistant; }
   TozkOpenAIClass_Thread* CurrentThread() const { return FThread; }
   const std::u16string& SettingsFileName() const { return FSettingsFileName; }
+  // Where the API key is kept, set before FormCreate (not owned; it must outlive the controller).
+  // Where the store answers, the settings file holds no key and a key found in it is moved into
+  // the store; where it does not, the key stays in the file and the log says so once. By default
+  // a null store: the key is kept in the file without a word.
+  void SetSecretStore(IozkSecretStore& aStore) { FSecretStore = &aStore; }
 
   // Answer text with its JSON escapes decoded, every line break as CR LF.
   static std::u16string UnescapeAnswer(const std::u16string& aText);
@@ -139,10 +147,17 @@ class TFRMOpenAIAssistant {
   void AddLog(const std::u16string& aText);
   void LoadSettings();
   void SaveSettings();
+  // The API key from the secret store or the settings file aIni (LoadSettings); its way back
+  // into the store, or into aIni when no store answered (SaveSettings).
+  std::u16string LoadAPIKey(TIniFile& aIni);
+  void SaveAPIKey(TIniFile& aIni);
 
   IOpenAIAssistantView& FView;
   std::u16string FSettingsFileName;
   std::u16string FTrafficLogFileName;
+  IozkSecretStore* FSecretStore = nullptr;
+  // Whether the store answered when the settings were loaded (the key is kept there then).
+  bool FKeyInStore = false;
   std::unique_ptr<TozkAIOpenAIAssistant> FAssistantComponent;
   TozkOpenAIClass_Assistant* FAssistant = nullptr;
   TozkOpenAIClass_Thread* FThread = nullptr;

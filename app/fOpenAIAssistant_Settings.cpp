@@ -5,6 +5,9 @@
 // final line break), so a one-line value is stored verbatim and a multi-line one goes through the
 // INI file's quoting and reads back line for line.
 //
+// The API key is kept in the secret store where one answers (fOpenAIAssistant_SettingsKey.cpp),
+// else as "API_KEY" of "OPENAI".
+//
 // The API choice is the key "API" of "OPENAI" (the index of the choice), present only when it
 // is not Assistants v2, which a file without the key means; a new user without a file starts on
 // Responses. The stored assistant id belongs to that API.
@@ -84,7 +87,7 @@ void TFRMOpenAIAssistant::LoadSettings() {
   const bool lNewUser =
       !std::filesystem::exists(std::filesystem::path(UTF16ToUTF8(FSettingsFileName)), lError);
   TIniFile ini(FSettingsFileName);
-  FView.SetText(afAPIKey, ini.ReadString(SectionOpenAI, u"API_KEY", u""));
+  FView.SetText(afAPIKey, LoadAPIKey(ini));
   FView.SetText(afBaseURL, ini.ReadString(SectionOpenAI, u"BASE_URL", u""));
   FView.SetAPIIndex(lNewUser ? OpenAIAssistantNewUserAPIIndex
                              : ini.ReadInteger(SectionOpenAI, u"API", oaapiAssistants));
@@ -113,7 +116,7 @@ void TFRMOpenAIAssistant::LoadSettings() {
 
 void TFRMOpenAIAssistant::SaveSettings() {
   TIniFile ini(FSettingsFileName);
-  ini.WriteString(SectionOpenAI, u"API_KEY", FView.GetText(afAPIKey));
+  SaveAPIKey(ini);
   const std::u16string baseURL = FView.GetText(afBaseURL);
   if (baseURL.empty())
     ini.DeleteKey(SectionOpenAI, u"BASE_URL");

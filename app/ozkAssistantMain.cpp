@@ -1,6 +1,8 @@
-// ozk-assistant: creates the one window, loads its settings (next to the executable), shows the
-// window at once while the assistant is set up in the background, runs the event loop and saves
-// the settings when the window goes away. The traffic log goes to the
+// ozk-assistant: creates the one window, loads its settings (from the user's configuration
+// folder, $XDG_CONFIG_HOME/ozk-assistant/ozk-assistant.ini, by default under ~/.config, where a
+// file that older versions kept next to the executable is moved once) with the API key from the
+// desktop's secret store, shows the window at once while the assistant is set up in the background,
+// runs the event loop and saves the settings when the window goes away. The traffic log goes to the
 // user's state folder ($XDG_STATE_HOME/ozk-assistant/openai.txt, by default under
 // ~/.local/state), not into whatever folder the program was started in.
 #include <QApplication>
@@ -9,6 +11,9 @@
 #include <cstring>
 
 #include "app/fOpenAIAssistant_Qt.h"
+#include "app/fOpenAIAssistant_SettingsPlace.h"
+#include "app/ozkSecretStore_Desktop.h"
+#include "base/ozkText.h"
 #include "base/ozkVersion.h"
 
 int main(int argc, char* argv[]) {
@@ -21,9 +26,17 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("ozk-assistant"));
 
-  TFRMOpenAIAssistantWindow window(
+  std::u16string settingsProblem;
+  const std::u16string settingsFile = SettingsFileInUse(
       SettingsFileNameFor(QCoreApplication::applicationFilePath().toStdU16String()),
-      TrafficLogFileNameFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+      UserSettingsFileName(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")), settingsProblem);
+  if (!settingsProblem.empty())
+    std::fprintf(stderr, "ozk-assistant: %s\n", UTF16ToUTF8(settingsProblem).c_str());
+
+  TozkDesktopSecretStore secretStore("ozk-assistant");
+  TFRMOpenAIAssistantWindow window(
+      settingsFile, TrafficLogFileNameFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
+  window.Controller().SetSecretStore(secretStore);
   window.Controller().FormCreate();
   int rc = 1;
   if (!window.Terminated()) {
