@@ -123,7 +123,7 @@ TEST_F(APIEndToEnd, ResponsesUploadThenHelpDeskQuestionQuotesTheFile) {
   FController->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
   ASSERT_EQ(FView.Files.size(), 1u);
-  EXPECT_EQ(FView.Files[0].rfind(u"file-", 0), 0u);
+  EXPECT_EQ(FView.FileIds[0].rfind(u"file-", 0), 0u);
   EXPECT_NE(FController->CurrentThread()->Id(), firstThread); // a new conversation
 
   const auto added = Send(u"How does the WebSocket client connect?");

@@ -59,7 +59,7 @@ TEST(EndToEndTLS, StartUpSendUploadAndRestart) {
     controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     ASSERT_EQ(view.Files.size(), 1u);
-    EXPECT_EQ(view.Files[0].rfind(u"file-", 0), 0u);
+    EXPECT_EQ(view.FileIds[0].rfind(u"file-", 0), 0u);
     EXPECT_NE(controller->CurrentThread()->Id(), firstThread); // an upload starts a new thread
     // Create Assistant and the upload as well; not the cancelled dialog.
     EXPECT_EQ(view.BusyShown, 4);
