@@ -165,6 +165,11 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
       aContext.OnTextDelta(aDelta);
       return oraContinue;
     };
+    // Before its text, a run waits as a polled one does: its status goes to the caller.
+    lStream.OnRunStatus = [&aContext](const TozkOpenAIClass_Run& aRun) {
+      if (aContext.OnStatus && IsRunPending(aRun)) aContext.OnStatus(aRun.Status());
+      return oraContinue;
+    };
     TozkOpenAIClass_Request_Run lRequest;
     lRequest.SetAssistantId(aAssistantId);
     try {

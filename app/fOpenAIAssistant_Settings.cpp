@@ -154,7 +154,10 @@ void TFRMOpenAIAssistant::SaveSettings() {
   ini.WriteString(SectionAssistant, u"TEMPERATURE",
                   SettingsDecimalText(FView.GetValue(asTemperature)));
   ini.WriteString(SectionAssistant, u"TOPP", SettingsDecimalText(FView.GetValue(asTopP)));
-  ini.WriteString(SectionAssistant, u"CONVERSATION", FConversationId);
+  if (FConversationId.empty())
+    ini.DeleteKey(SectionAssistant, u"CONVERSATION");
+  else
+    ini.WriteString(SectionAssistant, u"CONVERSATION", FConversationId);
   const TOpenAIAssistantGeometry lGeometry = FView.GetGeometry();
   if (lGeometry.Valid) {
     ini.WriteInteger(SectionWindow, u"LEFT", lGeometry.Left);

@@ -4,6 +4,8 @@
 // connection ("Connection: close" towards the service), which is how the client sends them.
 #pragma once
 
+#include <atomic>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,6 +27,9 @@ class TFeatureGate {
         FServer([this](TTestPeerConnection& c) { Serve(c); }) {}
 
   std::string BaseURL() const { return "http://127.0.0.1:" + std::to_string(FServer.Port()); }
+  // Answers every streamed request ("stream": true in its body) with 400, as a server that does
+  // not stream.
+  void RefuseStreams() { FRefuseStreams = true; }
 
  private:
   void Serve(TTestPeerConnection& aConnection) {
@@ -49,6 +54,13 @@ class TFeatureGate {
                          std::to_string(lBody.size()) + "\r\nConnection: close\r\n\r\n" + lBody);
         return;
       }
+    if (FRefuseStreams && lRequest.find("\"stream\":true", lHeadEnd) != std::string::npos) {
+      const std::string lBody = "{\"error\":{\"message\":\"Invalid parameter: 'stream'\"}}";
+      aConnection.Send("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\n"
+                       "Content-Length: " +
+                       std::to_string(lBody.size()) + "\r\nConnection: close\r\n\r\n" + lBody);
+      return;
+    }
     aConnection.Send(Forward(lRequest));
   }
 
@@ -78,6 +90,7 @@ class TFeatureGate {
 
   int FServicePort;
   std::vector<std::string> FMissing;
+  std::atomic<bool> FRefuseStreams{false};
   TTestScriptedServer FServer;
 };
 

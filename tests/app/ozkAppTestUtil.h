@@ -17,6 +17,11 @@
 
 namespace ozktest {
 
+// A message field's text as the user's entry shows it: without the field's final line break.
+inline std::u16string Typed(const std::u16string& aFieldText) {
+  return aFieldText.ends_with(u"\r\n") ? aFieldText.substr(0, aFieldText.size() - 2) : aFieldText;
+}
+
 class TAppTestFolder {
  public:
   const std::string& Path() const { return FDir.Path(); }
