@@ -33,9 +33,13 @@ class TAppTestFolder {
     FDir.WriteFile("ozk-assistant.ini", "[OPENAI]\nAPI_KEY=sk-test\nBASE_URL=" + aBaseURL + "\n" +
                                             aOpenAI + "[ASSISTANT]\n" + aAssistant);
   }
-  // A controller over aView on this folder's settings; the traffic log goes to the folder too.
+  // Where the controllers of this folder keep their conversations.
+  std::u16string ConversationsFolder() const { return UTF8ToUTF16(FDir.Path() + "/conversations"); }
+  // A controller over aView on this folder's settings and conversations; the traffic log goes to
+  // the folder too.
   std::unique_ptr<TFRMOpenAIAssistant> Controller(IOpenAIAssistantView& aView) const {
-    auto c = std::make_unique<TFRMOpenAIAssistant>(aView, IniPath());
+    auto c = std::make_unique<TFRMOpenAIAssistant>(aView, IniPath(), std::u16string(),
+                                                   ConversationsFolder());
     c->Assistant().OpenAIOptions().LogOptions().SetFileName(
         UTF8ToUTF16(FDir.Path() + "/openai.txt"));
     return c;
