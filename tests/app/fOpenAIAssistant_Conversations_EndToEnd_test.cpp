@@ -29,6 +29,7 @@ class ConversationsEndToEnd : public ::testing::TestWithParam<int> {
 
 TEST_P(ConversationsEndToEnd, StreamStopSwitchBackAndContinueAfterARestart) {
   ozktest::TTestService service;
+  ozktest::TServiceControl control(service);
   ozktest::TFeatureGate gate(service, {});
   ozktest::TAppTestFolder folder;
   folder.WriteSettings(gate.BaseURL(), "", "API=" + std::to_string(GetParam()) + "\n");
@@ -76,8 +77,17 @@ TEST_P(ConversationsEndToEnd, StreamStopSwitchBackAndContinueAfterARestart) {
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     ASSERT_EQ(other.size(), 2u) << UTF16ToUTF8(view.LogText());
     EXPECT_EQ(view.Conversations.size(), 2u);
+    control.ClearRequests();
     controller->SelectConversation(first);
     ASSERT_TRUE(view.WaitIdle());
+    // Where the service keeps the conversation its messages are listed from there.
+    const std::u16string requests = control.Requests();
+    const std::u16string listed[] = {u"\"path\":\"/v1/threads/" + firstThread + u"/messages",
+                                     u"\"path\":\"/v1/conversations/" + firstThread + u"/items",
+                                     u""};
+    if (GetParam() < 2)
+      EXPECT_TRUE(Contains(requests, listed[GetParam()])) << UTF16ToUTF8(requests);
+    if (GetParam() == 2) EXPECT_FALSE(Contains(requests, u"\"path\"")) << UTF16ToUTF8(requests);
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     EXPECT_EQ(controller->ConversationId(), first);
     EXPECT_EQ(controller->CurrentThread()->Id(), firstThread);
