@@ -944,7 +944,7 @@ void TFRMOpenAIAssistant::RefreshModels() {
         }
         FView.SetModelChoices(*models);
         FView.ShowStatus(models->empty() ? u"The server lists no models."
-                                         : u"Models listed: " + IntToStr(models->size()) + u".");
+                                         : u"Models listed: " + UIntToStr(models->size()) + u".");
       });
 }
 

@@ -21,7 +21,7 @@ namespace {
 // The version of the file's layout; a file of another version is skipped, not misread.
 constexpr int64_t cFileVersion = 1;
 // A conversation file larger than this is not read (it is not one of ours).
-constexpr std::uintmax_t cMaxFileSize = 64u * 1024u * 1024u;
+constexpr std::uintmax_t cMaxFileSize = std::uintmax_t{64} * 1024 * 1024;
 
 std::u16string ErrnoText(int aError) {
   return UTF8ToUTF16(std::strerror(aError));
@@ -272,7 +272,12 @@ std::vector<std::u16string> TOpenAIAssistantConversations::Load() {
     const std::u16string lName = UTF8ToUTF16(lPath.filename().string());
     const std::u16string lId = UTF8ToUTF16(lPath.stem().string());
     auto lSkip = [&](const std::u16string& aWhy) {
-      lSkipped.push_back(u"The conversation file " + lName + u" was skipped: " + aWhy + u".");
+      std::u16string lLine = u"The conversation file ";
+      lLine += lName;
+      lLine += u" was skipped: ";
+      lLine += aWhy;
+      lLine += u'.';
+      lSkipped.push_back(std::move(lLine));
     };
     std::error_code lSizeError;
     const std::uintmax_t lSize = std::filesystem::file_size(lPath, lSizeError);
@@ -369,6 +374,7 @@ TOpenAIAssistantConversations::Items(const std::u16string& aKeepId) const {
     return a->Updated != b->Updated ? a->Updated > b->Updated : a->Id > b->Id;
   });
   std::vector<TOpenAIAssistantConversationItem> lItems;
+  lItems.reserve(lShown.size());
   for (const auto* c : lShown)
     lItems.push_back({c->Id, c->Title.empty() ? std::u16string(u"New conversation") : c->Title,
                       OpenAIAssistantAPINames[c->API], c->Updated});
