@@ -126,6 +126,7 @@ TEST_F(APIEndToEnd, ResponsesUploadThenHelpDeskQuestionQuotesTheFile) {
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
   ASSERT_EQ(FView.Files.size(), 1u);
   EXPECT_EQ(FView.FileIds[0].rfind(u"file-", 0), 0u);
+  EXPECT_EQ(FView.Files[0], u"manual.txt");                   // shown by its name
   EXPECT_NE(FController->CurrentThread()->Id(), firstThread); // a new conversation
 
   const auto added = Send(u"How does the WebSocket client connect?");
@@ -137,6 +138,15 @@ TEST_F(APIEndToEnd, ResponsesUploadThenHelpDeskQuestionQuotesTheFile) {
   const std::string traffic = TrafficLog();
   EXPECT_NE(traffic.find("\"type\":\"file_search\",\"vector_store_ids\":[\"vs_"),
             std::string::npos);
+
+  // Removed from the store, and the uploaded file deleted: the store lists none.
+  const std::u16string fileId = FView.FileIds[0];
+  FController->RemoveVectorStoreFile(fileId);
+  ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
+  EXPECT_TRUE(FView.Files.empty());
+  const std::u16string requests = FControl->Requests();
+  EXPECT_TRUE(Contains(requests, u"\"method\":\"DELETE\",\"path\":\"/v1/files/" + fileId))
+      << UTF16ToUTF8(requests);
 }
 
 TEST_F(APIEndToEnd, ResponsesStreamCutOffShowsTheErrorAndKeepsWhatArrived) {

@@ -117,6 +117,7 @@ TEST_F(ConversationsTest, ListOperationsAndTheLastOneAfterARestart) {
     EXPECT_FALSE(FileExists(reread.FileNameOf(alpha.Id)));
     EXPECT_EQ(Titles(view), std::vector<std::u16string>{u"Beta"}); // the empty new one is gone
     EXPECT_EQ(view.Questions.back(), u"Delete the conversation \"Algebra notes\"?");
+    view.Geometry = {12, 34, 800, 600, true, true};
     controller->FormDestroy();
   }
   // A restart shows the conversation last shown (Beta) and continues its thread.
@@ -125,6 +126,13 @@ TEST_F(ConversationsTest, ListOperationsAndTheLastOneAfterARestart) {
   EXPECT_EQ(view.Log[0], u"[user]: About Beta");
   EXPECT_EQ(controller->ConversationId(), beta.Id);
   EXPECT_EQ(controller->CurrentThread()->Id(), u"chat_local_8");
+  // The window's size and position too.
+  EXPECT_TRUE(view.Geometry.Valid);
+  EXPECT_EQ(view.Geometry.Left, 12);
+  EXPECT_EQ(view.Geometry.Top, 34);
+  EXPECT_EQ(view.Geometry.Width, 800);
+  EXPECT_EQ(view.Geometry.Height, 600);
+  EXPECT_TRUE(view.Geometry.Maximized);
 }
 
 TEST_F(ConversationsTest, AFileThatIsNoConversationIsNamedSkippedAndLeftAlone) {
