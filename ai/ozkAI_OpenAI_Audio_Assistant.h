@@ -320,6 +320,36 @@ class TozkAI_OpenAI_Assistant : public TozkAI_OpenAI_Base, private IozkAI_OpenAI
   bool UploadVectorStoreFile(const std::u16string& aVectorStoreName,
                              const std::u16string& aFilename);
 
+  // --- Conversations, models and stored files (ozkAI_OpenAI_Audio_Assistant_Conversations.cpp)
+
+  // Continues a thread that this component, or an earlier run of the program, held, and makes
+  // it the current one: a thread or conversation that the service keeps is fetched (GetThread);
+  // one that only the component kept (a chain of responses, a chat history) is made again from
+  // aHistory, a chain continuing after the response aLastResponseId.
+  TozkOpenAIClass_Thread* ResumeThread(const std::u16string& aThreadId,
+                                       const std::vector<TozkAI_OpenAI_HistoryMessage>& aHistory,
+                                       const std::u16string& aLastResponseId);
+  // The messages of a thread as the service keeps them, oldest first (at most 100), each
+  // decoded as Answer gives it; false (and none) where the service keeps no such thread (a
+  // chain, a chat history, a server without conversations).
+  bool ServiceHistory(const std::u16string& aThreadId,
+                      std::vector<TozkAI_OpenAI_HistoryMessage>& aHistory);
+  // The newest response of the current thread where it is a chain of responses; empty
+  // otherwise.
+  std::u16string ChainResponseId() const;
+  // Deletes a thread or conversation of the API aAPI that the service keeps (a 404 counts as
+  // deleted); nothing for one that only the component kept. The current API and thread stay.
+  void DeleteServiceThread(TozkAI_OpenAI_API aAPI, const std::u16string& aThreadId);
+  // The ids of the server's models, sorted; none when it lists none or has no model list (404).
+  std::vector<std::u16string> ListModels();
+  // The name of an uploaded file (asked of the service once per file; its id when the service
+  // does not say).
+  std::u16string FileNameOf(const std::u16string& aFileId) { return CitedFileName(aFileId, u""); }
+  // Removes the file aFileId from the store aVectorStoreName and deletes the uploaded file (a
+  // file already gone counts as removed). Raises EozkAI_OpenAI_Assistant when there is no such
+  // store.
+  void RemoveVectorStoreFile(const std::u16string& aVectorStoreName, const std::u16string& aFileId);
+
   // Why a run that the wait returned gave no answer: empty for a "completed" run; otherwise its
   // status, followed by ": " and its last error's message when it carries one (for example
   // "failed: Rate limit reached", "in_progress", or "" status shown as "(no status)").

@@ -47,6 +47,20 @@ void TozkAI_OpenAI_Backend::AttachVectorStore(const std::u16string&, const std::
                                 u" has no vector stores and no file search");
 }
 
+void TozkAI_OpenAI_Backend::DeleteThread(const std::u16string&) {
+  // A thread that only the component kept goes with it.
+}
+
+bool TozkAI_OpenAI_Backend::IsStreamRefused(const std::exception_ptr& aError) {
+  try {
+    std::rethrow_exception(aError);
+  } catch (const EIdHTTPProtocolException& e) {
+    return e.ErrorCode() == 400 || e.ErrorCode() == 415 || e.ErrorCode() == 501;
+  } catch (...) {
+    return false;
+  }
+}
+
 void TozkAI_OpenAI_Backend::LowerVectorStores() {
   FCapabilities.VectorStores = false;
   FCapabilities.FileSearch = false;

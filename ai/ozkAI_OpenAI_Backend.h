@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,12 @@
 #include "openai/ozkHTTP_API_OpenAI.h"
 
 class TozkAI_OpenAI_Assistant_Options;
+
+// A message of a conversation: "user" or "assistant", and its text as the user reads it.
+struct TozkAI_OpenAI_HistoryMessage {
+  std::u16string Role;
+  std::u16string Text;
+};
 
 // The service API that the workflow speaks.
 enum TozkAI_OpenAI_API { oaapiAssistants = 0, oaapiResponses = 1, oaapiChatCompletions = 2 };
@@ -101,6 +108,28 @@ class TozkAI_OpenAI_Backend {
   GetAssistant(const std::u16string& aAssistantId) = 0;
   virtual std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() = 0;
   virtual std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) = 0;
+  // A thread held before: fetched where the service keeps it (GetThread); a backend that keeps
+  // threads itself makes it again from aHistory (see the component's ResumeThread).
+  virtual std::unique_ptr<TozkOpenAIClass_Thread>
+  ResumeThread(const std::u16string& aThreadId,
+               const std::vector<TozkAI_OpenAI_HistoryMessage>& /*aHistory*/,
+               const std::u16string& /*aLastResponseId*/) {
+    return GetThread(aThreadId);
+  }
+  // Whether the service keeps aThreadId (so that its messages can be listed and it can be
+  // deleted there).
+  virtual bool ServiceKeeps(const std::u16string& /*aThreadId*/) const {
+    return Capabilities().ServiceThreads;
+  }
+  // The newest response of the current thread where it is a chain of responses.
+  virtual std::u16string ChainResponseId() const { return std::u16string(); }
+  // Deletes a thread that the service keeps.
+  virtual void DeleteThread(const std::u16string& aThreadId);
+  // The messages of a thread that the service keeps, oldest first; false where it keeps none.
+  virtual bool ListHistory(const std::u16string& /*aThreadId*/,
+                           std::vector<TozkAI_OpenAI_HistoryMessage>& /*aHistory*/) {
+    return false;
+  }
 
   // --- Messages and runs ---
   // aText is free text, as the user wrote it; aAttachments (checked by InspectAttachments)
@@ -155,6 +184,11 @@ class TozkAI_OpenAI_Backend {
 
   // The server turned out to lack conversations, or vector stores (and so file search).
   void LowerServiceThreads() { FCapabilities.ServiceThreads = false; }
+  // The server refused a streamed request: answers come whole (polled or in one response).
+  void LowerStreaming() { FCapabilities.Streaming = false; }
+  // Whether aError, raised by a streamed request before anything arrived, says that the server
+  // does not stream that endpoint (400, 415 or 501): the request is then made again unstreamed.
+  static bool IsStreamRefused(const std::exception_ptr& aError);
   void LowerVectorStores();
   // The instructions as the user wrote them: the lines joined by CR LF, without a final break.
   std::u16string InstructionsText() const;

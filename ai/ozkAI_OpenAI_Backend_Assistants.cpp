@@ -1,5 +1,6 @@
 // The Assistants v2 backend: the assistant, its threads, messages and runs are objects of the
-// service. A run is created and its status read until it leaves "queued" and "in_progress";
+// service. A run is streamed when the caller takes its text as it arrives and the server streams
+// runs; otherwise it is created and its status read until it leaves "queued" and "in_progress";
 // file search reads the vector store that the assistant's tool resources name.
 #include <algorithm>
 
@@ -57,6 +58,7 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
     lCan.FileSearch = true;
     lCan.CodeInterpreter = true;
     lCan.Functions = true;
+    lCan.Streaming = true;
     lCan.ServiceCancel = true;
     return lCan;
   }
@@ -106,6 +108,10 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
     return FHost.Client().RetrieveThread(aThreadId);
   }
 
+  void DeleteThread(const std::u16string& aThreadId) override {
+    FHost.Client().DeleteThread(aThreadId);
+  }
+
   // Images are uploaded for vision and shown as "image_file" parts after the text; other files
   // are uploaded for the assistants and attached with the file-search tool.
   std::unique_ptr<TozkOpenAIClass_Message>
@@ -151,6 +157,14 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
   std::unique_ptr<TozkOpenAIClass_Run>
   RunAndWait(const std::u16string& aThreadId, const std::u16string& aAssistantId, uint32_t aBudget,
              const TozkAI_OpenAI_RunContext& aContext) override {
+    if (aContext.OnTextDelta && Capabilities().Streaming) {
+      bool lRefused = false;
+      std::unique_ptr<TozkOpenAIClass_Run> lStreamed =
+          StreamRun(aThreadId, aAssistantId, aContext, lRefused);
+      if (!lRefused) return lStreamed;
+      // The server does not stream runs: this run and the next are polled.
+      LowerStreaming();
+    }
     std::unique_ptr<TozkOpenAIClass_Run> lRun;
     try {
       lRun = StartRun(aThreadId, aAssistantId, aContext);
@@ -181,6 +195,43 @@ class TozkAI_OpenAI_Backend_Assistants : public TozkAI_OpenAI_Backend {
       throw;
     }
   }
+  // A run read as a stream of events: its text pieces go to the context's OnTextDelta as they
+  // arrive, and the run is returned as its last event left it. A cancel ends the request and
+  // stops the run on the service as far as the stream announced it (the thread's newest run
+  // otherwise). aRefused: the server refused a streamed run before any event (nothing was
+  // started); none is returned then.
+  std::unique_ptr<TozkOpenAIClass_Run> StreamRun(const std::u16string& aThreadId,
+                                                 const std::u16string& aAssistantId,
+                                                 const TozkAI_OpenAI_RunContext& aContext,
+                                                 bool& aRefused) {
+    TozkOpenAIRunStream lStream;
+    lStream.OnTextDelta = [&aContext](const std::u16string& aDelta,
+                                      const TozkOpenAIClass_RunStreamEvent&) {
+      aContext.OnTextDelta(aDelta);
+      return oraContinue;
+    };
+    // Before its text, a run waits as a polled one does: its status goes to the caller.
+    lStream.OnRunStatus = [&aContext](const TozkOpenAIClass_Run& aRun) {
+      if (aContext.OnStatus && IsRunPending(aRun)) aContext.OnStatus(aRun.Status());
+      return oraContinue;
+    };
+    TozkOpenAIClass_Request_Run lRequest;
+    lRequest.SetAssistantId(aAssistantId);
+    try {
+      return FHost.Client().CreateRunStream(aThreadId, lRequest, lStream);
+    } catch (...) {
+      if (aContext.Cancelled()) {
+        StopRun(aThreadId, lStream.TakeRun());
+        throw;
+      }
+      if (lStream.EventCount() == 0 && IsStreamRefused(std::current_exception())) {
+        aRefused = true;
+        return nullptr;
+      }
+      throw;
+    }
+  }
+
   std::unique_ptr<TozkOpenAIClass_Run> GetRun(const std::u16string& aThreadId,
                                               const std::u16string& aRunId) override {
     return FHost.Client().RetrieveRun(aThreadId, aRunId);

@@ -1,6 +1,7 @@
 // The Chat Completions backend: the thread is the history that only the component keeps, sent
 // whole after the instructions (the system message) with each request; a run is one chat
-// completion. No tools and no vector stores.
+// completion, streamed when the caller takes its text as it arrives and the server streams. No
+// tools and no vector stores.
 #include "ai/ozkAI_OpenAI_Audio_Assistant.h"
 #include "ai/ozkAI_OpenAI_Audio_Assistant_Internal.h"
 #include "ai/ozkAI_OpenAI_Backend_Local.h"
@@ -55,7 +56,13 @@ void SetAnswerFormat(TozkOpenAIClass_Request_ChatCompletion& aRequest,
 class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
  public:
   explicit TozkAI_OpenAI_Backend_Chat(IozkAI_OpenAI_BackendHost& aHost)
-      : TozkAI_OpenAI_Backend_Local(aHost, oaapiChatCompletions, TozkAI_OpenAI_Capabilities()) {}
+      : TozkAI_OpenAI_Backend_Local(aHost, oaapiChatCompletions, Offered()) {}
+
+  static TozkAI_OpenAI_Capabilities Offered() {
+    TozkAI_OpenAI_Capabilities lCan;
+    lCan.Streaming = true;
+    return lCan;
+  }
 
   std::unique_ptr<TozkOpenAIClass_Thread> CreateThread() override {
     return StartThread(
@@ -76,7 +83,7 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
 
   std::unique_ptr<TozkOpenAIClass_Run> StartRun(const std::u16string& aThreadId,
                                                 const std::u16string& aAssistantId,
-                                                const TozkAI_OpenAI_RunContext&) override {
+                                                const TozkAI_OpenAI_RunContext& aContext) override {
     TozkAI_OpenAI_Transcript& lThread = CurrentTranscript(aThreadId, u"CreateRun");
     const TozkAI_OpenAI_Assistant_Options& lOptions = FHost.Options();
 
@@ -107,7 +114,7 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
     lRequest.SetTop_p(lOptions.TopP());
 
     std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion> lCompletion =
-        FHost.Client().CreateChatCompletion(lRequest);
+        Complete(lRequest, aContext);
     if (!lCompletion) return nullptr;
 
     // The run is the component's own record: a server that repeats a completion id would
@@ -144,6 +151,31 @@ class TozkAI_OpenAI_Backend_Chat : public TozkAI_OpenAI_Backend_Local {
       lThread.MarkSent();
     }
     return lObject;
+  }
+
+ private:
+  // The completion of aRequest: streamed into the context's OnTextDelta where the caller takes
+  // pieces and the server streams, else in one answer. A server that refuses the stream before
+  // anything arrived is asked again without it, and from then on never streamed to. A stream cut
+  // off raises after its pieces were handed over; the transcript keeps nothing of that answer.
+  std::unique_ptr<TozkOpenAIClass_Response_ChatCompletion>
+  Complete(TozkOpenAIClass_Request_ChatCompletion& aRequest,
+           const TozkAI_OpenAI_RunContext& aContext) {
+    if (aContext.OnTextDelta && Capabilities().Streaming) {
+      bool lArrived = false;
+      try {
+        return FHost.Client().CreateChatCompletionStream(
+            aRequest, nullptr, [&](const std::u16string& aDelta, int32_t aChoice) {
+              lArrived = true;
+              if (aChoice == 0) aContext.OnTextDelta(aDelta);
+              return ocsaContinue;
+            });
+      } catch (...) {
+        if (lArrived || aContext.Cancelled() || !IsStreamRefused(std::current_exception())) throw;
+      }
+      LowerStreaming();
+    }
+    return FHost.Client().CreateChatCompletion(aRequest);
   }
 };
 

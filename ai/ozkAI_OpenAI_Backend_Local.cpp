@@ -7,6 +7,8 @@
 #include "base/ozkFormat.h"
 #include "base/ozkText.h"
 
+#include <algorithm>
+
 namespace {
 
 bool StartsWith(const std::u16string& aText, std::u16string_view aPrefix) {
@@ -67,6 +69,43 @@ TozkAI_OpenAI_Backend_Local::GetThread(const std::u16string& aThreadId) {
     if (std::unique_ptr<TozkOpenAIClass_Thread> lThread = DoFetchThread(aThreadId)) return lThread;
   throw EozkAI_OpenAI_Assistant(
       Format(u"GetThread: the thread %s is kept only while it is the current thread", aThreadId));
+}
+
+bool TozkAI_OpenAI_Backend_Local::IsLocalThreadId(const std::u16string& aThreadId) {
+  return StartsWith(aThreadId, cChainThreadPrefix) || StartsWith(aThreadId, cChatThreadPrefix);
+}
+
+std::unique_ptr<TozkOpenAIClass_Thread>
+TozkAI_OpenAI_Backend_Local::ResumeThread(const std::u16string& aThreadId,
+                                          const std::vector<TozkAI_OpenAI_HistoryMessage>& aHistory,
+                                          const std::u16string& aLastResponseId) {
+  if (!IsLocalThreadId(aThreadId)) return GetThread(aThreadId);
+  auto lTranscript = std::make_unique<TozkAI_OpenAI_Transcript>(aThreadId, false);
+  for (const TozkAI_OpenAI_HistoryMessage& lMessage : aHistory) {
+    if (lMessage.Role != u"user" && lMessage.Role != u"assistant") continue;
+    TozkAI_OpenAI_TranscriptMessage lEntry;
+    lEntry.Role = lMessage.Role;
+    lEntry.Text = lMessage.Text;
+    lTranscript->Add(std::move(lEntry));
+  }
+  // A chain's earlier messages are held by its responses: the next one follows the last.
+  if (!aLastResponseId.empty()) {
+    lTranscript->MarkSent();
+    lTranscript->SetPreviousResponseId(aLastResponseId);
+  }
+  // New local ids go on past the resumed one's number, so that two threads never share one.
+  const size_t lDigits = aThreadId.find_last_not_of(u"0123456789") + 1;
+  FLocalThreads = std::max(FLocalThreads, StrToInt64Def(aThreadId.substr(lDigits), 0));
+  return StartThread(std::move(lTranscript), 0);
+}
+
+bool TozkAI_OpenAI_Backend_Local::ServiceKeeps(const std::u16string& aThreadId) const {
+  return Capabilities().ServiceThreads && !IsLocalThreadId(aThreadId);
+}
+
+std::u16string TozkAI_OpenAI_Backend_Local::ChainResponseId() const {
+  if (!FTranscript || FTranscript->Conversation()) return std::u16string();
+  return FTranscript->PreviousResponseId();
 }
 
 std::unique_ptr<TozkOpenAIClass_Thread>

@@ -21,6 +21,14 @@ class TozkAI_OpenAI_Backend_Local : public TozkAI_OpenAI_Backend {
   std::unique_ptr<TozkOpenAIClass_Assistant> GetAssistant(const std::u16string&) override;
   // The current thread again; another thread that only the component kept is gone.
   std::unique_ptr<TozkOpenAIClass_Thread> GetThread(const std::u16string& aThreadId) override;
+  // A thread that only the component kept is made again from aHistory (marked as sent, a chain
+  // continuing after aLastResponseId); any other is fetched.
+  std::unique_ptr<TozkOpenAIClass_Thread>
+  ResumeThread(const std::u16string& aThreadId,
+               const std::vector<TozkAI_OpenAI_HistoryMessage>& aHistory,
+               const std::u16string& aLastResponseId) override;
+  bool ServiceKeeps(const std::u16string& aThreadId) const override;
+  std::u16string ChainResponseId() const override;
   // Kept in the transcript with its attachments, sent with the next request.
   std::unique_ptr<TozkOpenAIClass_Message>
   AddMessage(const std::u16string& aThreadId, const std::u16string& aText,
@@ -38,6 +46,8 @@ class TozkAI_OpenAI_Backend_Local : public TozkAI_OpenAI_Backend {
  protected:
   using TozkAI_OpenAI_Backend::TozkAI_OpenAI_Backend;
 
+  // Whether aThreadId names a thread that only the component keeps.
+  static bool IsLocalThreadId(const std::u16string& aThreadId);
   // Makes aTranscript the current thread's and returns its thread object.
   std::unique_ptr<TozkOpenAIClass_Thread>
   StartThread(std::unique_ptr<TozkAI_OpenAI_Transcript> aTranscript, int64_t aCreatedAt);

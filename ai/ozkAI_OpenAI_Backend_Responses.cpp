@@ -273,6 +273,29 @@ class TozkAI_OpenAI_Backend_Responses : public TozkAI_OpenAI_Backend_Local {
     return lThread.RecordRun(std::move(lRun), aAssistantId);
   }
 
+  void DeleteThread(const std::u16string& aThreadId) override {
+    FHost.Client().DeleteConversation(aThreadId);
+  }
+
+  bool ListHistory(const std::u16string& aThreadId,
+                   std::vector<TozkAI_OpenAI_HistoryMessage>& aHistory) override {
+    std::unique_ptr<TozkOpenAIClass_Response_List_Items> lItems;
+    try {
+      lItems = FHost.Client().ListConversationItems(aThreadId, 100, u"asc");
+    } catch (const EIdHTTPProtocolException& e) {
+      // A server that keeps no items of its conversations: the caller's own copy serves.
+      if (e.ErrorCode() != 404) throw;
+      return false;
+    }
+    if (!lItems) return false;
+    for (const auto& lItem : lItems->Items()) {
+      auto* lMessage = dynamic_cast<const TozkOpenAIClass_ResponseItem_Message*>(lItem.get());
+      if (!lMessage || (lMessage->Role() != u"user" && lMessage->Role() != u"assistant")) continue;
+      aHistory.push_back({lMessage->Role(), DecodeJSONText(AnswerOf(*lMessage).Text)});
+    }
+    return true;
+  }
+
   void AttachVectorStore(const std::u16string& aVectorStoreId, const std::u16string&) override {
     // No assistant on the service: the next responses' file search reads this store.
     NoteVectorStore(FHost.VectorStoreName(), aVectorStoreId);

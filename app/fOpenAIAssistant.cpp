@@ -1,10 +1,13 @@
 #include "app/fOpenAIAssistant.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "ai/ozkAI_OpenAI_Errors.h"
@@ -93,10 +96,11 @@ struct TSendResult {
   std::vector<std::u16string> Answers; // the log entries of the answers, newest first
 };
 
-// The file ids of a store's listing, newest first; none when there is no such store.
+// The files of a store's listing, newest first, by id and name; none when there is no such
+// store.
 struct TFileList {
   bool Listed = false;
-  std::vector<std::u16string> Ids;
+  std::vector<std::pair<std::u16string, std::u16string>> Files;
 };
 
 void ListFiles(TozkAIOpenAIAssistant& aAssistant, const std::u16string& aStoreName,
@@ -105,17 +109,58 @@ void ListFiles(TozkAIOpenAIAssistant& aAssistant, const std::u16string& aStoreNa
   aList.Listed = true;
   if (!lList) return;
   for (const auto& f : lList->VectorStoreFiles())
-    if (f) aList.Ids.push_back(f->Id());
+    if (f) aList.Files.emplace_back(f->Id(), aAssistant.FileNameOf(f->Id()));
+}
+
+// An answer's entry: its text, and the cited files named one per paragraph after it.
+std::u16string AnswerEntryText(const TozkAI_OpenAI_Answer& aAnswer) {
+  std::u16string lText = aAnswer.Text;
+  for (const TozkAI_OpenAI_Citation& c : aAnswer.Citations)
+    lText += u"\n\n[" + IntToStr(c.Number) + u"] " + c.FileName;
+  return WithCRLF(lText);
+}
+
+// What the work of selecting a conversation hands to its end.
+struct TSelectResult {
+  bool FromService = false;                          // the service listed the messages
+  std::vector<TozkAI_OpenAI_HistoryMessage> History; // those messages
+  std::u16string Problem;                            // why the conversation goes on in a new thread
+};
+
+// The transcript's messages, as a component takes them to continue a conversation.
+std::vector<TozkAI_OpenAI_HistoryMessage>
+HistoryOf(const TOpenAIAssistantConversation& aConversation) {
+  std::vector<TozkAI_OpenAI_HistoryMessage> lHistory;
+  for (const auto& e : aConversation.Transcript)
+    if (e.Speaker != aspStatus)
+      lHistory.push_back(
+          {e.Speaker == aspUser ? u"user" : u"assistant", ReplaceAll(e.Text, u"\r\n", u"\n")});
+  return lHistory;
+}
+
+// A suggested file name for an export: the title without the characters that file systems or
+// shells take amiss.
+std::u16string ExportFileNameFor(const std::u16string& aTitle) {
+  std::u16string lName;
+  for (char16_t c : aTitle)
+    lName += (c < u' ' || std::u16string_view(u"/\\:*?\"<>|").find(c) != std::u16string_view::npos)
+                 ? u'_'
+                 : c;
+  lName = Trim(lName);
+  while (lName.starts_with(u'.')) lName.erase(0, 1);
+  return (lName.empty() ? std::u16string(u"conversation") : lName) + u".md";
 }
 
 } // namespace
 
 TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
                                          std::u16string aSettingsFileName,
-                                         std::u16string aTrafficLogFileName)
+                                         std::u16string aTrafficLogFileName,
+                                         std::u16string aConversationsFolder)
     : FView(aView), FSettingsFileName(std::move(aSettingsFileName)),
       FTrafficLogFileName(std::move(aTrafficLogFileName)),
-      FAssistantComponent(std::make_unique<TozkAIOpenAIAssistant>()) {
+      FAssistantComponent(std::make_unique<TozkAIOpenAIAssistant>()),
+      FConversations(std::move(aConversationsFolder)) {
   TozkHTTPOpenAI_Options& o = FAssistantComponent->OpenAIOptions();
   o.SetProvider(oapvOpenAI);
   o.AzureOptions().SetAPIVersion(u"2024-05-15");
@@ -143,9 +188,20 @@ TFRMOpenAIAssistant::TFRMOpenAIAssistant(IOpenAIAssistantView& aView,
 
 TFRMOpenAIAssistant::~TFRMOpenAIAssistant() = default;
 
+void TFRMOpenAIAssistant::SetConversationsFolder(std::u16string aFolder) {
+  FConversations = TOpenAIAssistantConversations(std::move(aFolder));
+}
+
 void TFRMOpenAIAssistant::FormCreate() {
   try {
     LoadSettings();
+    // A file that cannot be read is named and left alone; the others are listed.
+    for (const std::u16string& lSkipped : FConversations.Load()) AddStatus(lSkipped);
+    if (TOpenAIAssistantConversation* lLast = FConversations.Find(FStoredConversationId)) {
+      FConversationId = lLast->Id;
+      ShowTranscript(*lLast);
+    }
+    PublishConversations();
     MakeTrafficLogFolder();
     if (!FView.GetText(afAPIKey).empty()) {
       FView.ShowTab(atLog);
@@ -312,10 +368,7 @@ void TFRMOpenAIAssistant::SetupAssistant(bool aStartUp) {
     TakeComponentObjects();
   }
 
-  TozkHTTPOpenAI_Options& o = FAssistantComponent->OpenAIOptions();
-  o.SetApiKey(apiKey);
-  const std::u16string baseURL = Trim(FView.GetText(afBaseURL));
-  o.SetBaseURL(baseURL.empty() ? TozkHTTPOpenAI_Options().BaseURL() : baseURL);
+  ApplyConnection();
 
   TozkAI_OpenAI_Assistant_Options& a = FAssistantComponent->AssistantOptions();
   a.SetName(FView.GetText(afAssistantName));
@@ -327,8 +380,8 @@ void TFRMOpenAIAssistant::SetupAssistant(bool aStartUp) {
   a.SetTopP(FView.GetValue(asTopP));
   const std::vector<std::u16string> leftOut = FAssistantComponent->UnavailableTools();
   if (!leftOut.empty())
-    AddLog(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) + u", left out: " +
-           JoinedNames(leftOut));
+    AddStatus(u"#not offered by " + std::u16string(FAssistantComponent->APIName()) +
+              u", left out: " + JoinedNames(leftOut));
   const bool couldSearch = FAssistantComponent->Capabilities().FileSearch;
   const bool fileSearch = a.Tools().FileSearch().Enabled();
 
@@ -337,25 +390,56 @@ void TFRMOpenAIAssistant::SetupAssistant(bool aStartUp) {
   FAssistantComponent->SetVectorStoreName(storeName);
   const bool created = FAssistantId.empty();
   const std::u16string id = FAssistantId;
+  // The start-up continues the conversation shown (the last one) when it belongs to this API;
+  // Create Assistant starts a new one.
+  const TOpenAIAssistantConversation* shown = CurrentConversation();
+  const bool resume = aStartUp && shown && shown->API == api && !shown->ThreadId.empty();
+  const std::u16string resumeThread = resume ? shown->ThreadId : std::u16string();
+  const std::u16string resumeResponse = resume ? shown->LastResponseId : std::u16string();
+  auto history = std::make_shared<std::vector<TozkAI_OpenAI_HistoryMessage>>(
+      resume ? HistoryOf(*shown) : std::vector<TozkAI_OpenAI_HistoryMessage>());
+  auto resumed = std::make_shared<bool>(false);
+  auto threadMade = std::make_shared<bool>(false);
   auto files = std::make_shared<TFileList>();
+  auto models = std::make_shared<std::vector<std::u16string>>();
   StartAction(
       u"Setting up the assistant on " + std::u16string(FAssistantComponent->APIName()) + u"\u2026",
-      [this, created, id, storeName, files] {
+      [this, created, id, storeName, files, models, resume, resumeThread, resumeResponse, history,
+       resumed, threadMade] {
         TozkAIOpenAIAssistant& c = *FAssistantComponent;
         TozkOpenAIClass_Assistant* assistant = created ? c.CreateAssistant() : c.GetAssistant(id);
-        if (assistant) c.CreateThread();
+        if (assistant && resume) {
+          try {
+            *resumed = c.ResumeThread(resumeThread, *history, resumeResponse) != nullptr;
+          } catch (...) {
+            if (c.Cancelled()) throw;
+            // The service no longer has it: the conversation goes on in a new thread.
+          }
+        }
+        if (assistant && !*resumed) *threadMade = c.CreateThread() != nullptr;
         ListFiles(c, storeName, *files);
+        try {
+          *models = c.ListModels();
+        } catch (...) {
+          if (c.Cancelled()) throw;
+          // The model list is a convenience: the set-up does not fail for it.
+        }
       },
-      [this, aStartUp, created, couldSearch, fileSearch, files](const std::exception_ptr& aError,
-                                                                bool aStopped) {
+      [this, aStartUp, created, couldSearch, fileSearch, files, models, resumed,
+       threadMade](const std::exception_ptr& aError, bool aStopped) {
         // What the set-up got: a call that failed kept the component's previous objects.
         TakeComponentObjects();
-        if (files->Listed) {
-          FView.ClearVectorStoreFiles();
-          for (const auto& f : files->Ids) FView.AddVectorStoreFile(f);
+        if (FThread && *resumed) {
+          NoteServerIds();
+        } else if (FThread && *threadMade) {
+          // A new thread is a new conversation; the one shown stays in the list.
+          if (!aStartUp || CurrentConversation()) FView.ClearEntries();
+          BeginConversation();
         }
+        if (files->Listed) ShowFiles(files->Files);
+        if (!models->empty()) FView.SetModelChoices(*models);
         if (aStopped) {
-          AddLog(u"#stopped: the set-up was stopped");
+          AddStatus(u"#stopped: the set-up was stopped");
           if (aStartUp) FView.ShowTab(atConfiguration);
           return;
         }
@@ -389,11 +473,22 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
     FView.ShowStatus(u"Nothing to send: the message is empty.");
     return;
   }
-  AddLog(u"[user]: " + text);
+  std::u16string shown = AsTyped(text);
+  if (!FAttachments.empty()) {
+    std::vector<std::u16string> names;
+    for (const auto& path : FAttachments) names.push_back(ExtractFileName(path));
+    shown += u"\r\n(attached: " + JoinedNames(names) + u")";
+  }
+  AddUserEntry(shown);
+  // The attachments go with this message; the list is empty for the next.
+  std::vector<std::u16string> attachments;
+  attachments.swap(FAttachments);
+  FView.SetAttachments(FAttachments);
 
   const std::u16string threadId = FThread->Id();
   FAnswerStreamed = false;
   FAnswerOpen = false;
+  FStreamedText.clear();
   // With file search an answer carries citations, numbered in the whole text: it is shown
   // once it is complete instead of piece by piece.
   FStreamAnswers = !FAssistantComponent->AssistantOptions().Tools().FileSearch().Enabled();
@@ -401,8 +496,10 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
   auto result = std::make_shared<TSendResult>();
   StartAction(
       u"Sending\u2026",
-      [this, threadId, typed = AsTyped(text), waitsForRun, result] {
+      [this, threadId, typed = AsTyped(text), waitsForRun, result,
+       attachments = std::move(attachments)]() mutable {
         TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        c.SetNextMessageAttachments(std::move(attachments));
         auto message = c.CreateMessageText(threadId, typed, u"user");
         if (!message) return;
         PostStatus(waitsForRun ? u"Waiting for the run\u2026" : u"Waiting for the answer\u2026");
@@ -416,45 +513,49 @@ void TFRMOpenAIAssistant::btnSendMessageClick() {
         result->Answered = true;
         for (const auto& m : list->Messages()) {
           if (!m) continue;
-          const TozkAI_OpenAI_Answer answer = c.Answer(*m);
-          result->Answers.push_back(u"[assistant]: " +
-                                    WithCRLF(answer.Text + u"\n" + answer.Footnotes()));
+          result->Answers.push_back(AnswerEntryText(c.Answer(*m)));
         }
       },
       [this, text, result](const std::exception_ptr& aError, bool aStopped) {
         // A stream cut off or stopped: the pieces that arrived stay in the log.
         EndStreamedAnswer();
+        // A chain of responses moved on (or not, when the answer failed).
+        NoteServerIds();
         if (aStopped) {
-          AddLog(u"#stopped: the answer was stopped");
+          AddStatus(u"#stopped: the answer was stopped");
           return;
         }
         if (aError) std::rethrow_exception(aError);
         // A run that did not complete would otherwise leave the log silent: say why.
-        if (!result->Problem.empty()) AddLog(u"[run]: " + result->Problem);
+        if (!result->Problem.empty()) AddStatus(u"[run]: " + result->Problem);
         if (!result->Answered) return;
         // Cleared only when it still holds what was sent: the user may have typed the next
         // message meanwhile.
         if (FView.GetMemoText(amMessage) == text) FView.SetMemoText(amMessage, u"");
         if (FAnswerStreamed) return; // the log holds it already
-        for (const auto& entry : result->Answers) AddLog(entry);
+        for (const auto& entry : result->Answers) AddAnswerEntry(entry);
       });
 }
 
 void TFRMOpenAIAssistant::ShowAnswerPiece(const std::u16string& aPiece) {
   if (!FStreamAnswers) return;
+  FStreamedText += aPiece;
   if (!FAnswerOpen) {
-    FView.AddLogText(u"[assistant]: ");
+    FView.AddEntry(aspAssistant, WithCRLF(aPiece));
     FAnswerOpen = true;
     FAnswerStreamed = true;
     if (!FStopRequested) FView.ShowStatus(u"Receiving the answer\u2026");
+    return;
   }
-  FView.AddLogText(WithCRLF(aPiece));
+  FView.AppendToEntry(WithCRLF(aPiece));
 }
 
 void TFRMOpenAIAssistant::EndStreamedAnswer() {
   if (!FAnswerOpen) return;
   FAnswerOpen = false;
-  FView.AddLogEntry(u"\r\n");
+  FView.FinishEntry();
+  Record(aspAssistant, WithCRLF(FStreamedText));
+  FStreamedText.clear();
 }
 
 void TFRMOpenAIAssistant::btnVectorStoreUploadFileClick() {
@@ -465,24 +566,27 @@ void TFRMOpenAIAssistant::btnVectorStoreUploadFileClick() {
   const std::u16string storeName = FView.GetText(afVectorStore);
   const std::u16string shown = ExtractFileName(fileName);
   auto files = std::make_shared<TFileList>();
+  auto threadMade = std::make_shared<bool>(false);
   StartAction(
       u"Uploading " + shown + u"\u2026",
-      [this, storeName, fileName, files] {
+      [this, storeName, fileName, files, threadMade] {
         TozkAIOpenAIAssistant& c = *FAssistantComponent;
         c.UploadVectorStoreFile(storeName, fileName);
         PostStatus(u"Listing the files of " + storeName + u"\u2026");
         ListFiles(c, storeName, *files);
         // Every upload starts a new conversation.
-        c.CreateThread();
+        *threadMade = c.CreateThread() != nullptr;
       },
-      [this, shown, files](const std::exception_ptr& aError, bool aStopped) {
+      [this, shown, files, threadMade](const std::exception_ptr& aError, bool aStopped) {
         TakeComponentObjects();
-        if (files->Listed) {
-          FView.ClearVectorStoreFiles();
-          for (const auto& f : files->Ids) FView.AddVectorStoreFile(f);
+        if (files->Listed) ShowFiles(files->Files);
+        // The upload's new thread is a new conversation.
+        if (FThread && *threadMade) {
+          FView.ClearEntries();
+          BeginConversation();
         }
         if (aStopped) {
-          AddLog(u"#stopped: the upload of " + shown + u" was stopped");
+          AddStatus(u"#stopped: the upload of " + shown + u" was stopped");
           return;
         }
         if (aError) std::rethrow_exception(aError);
@@ -498,11 +602,14 @@ void TFRMOpenAIAssistant::NewConversation() {
       [this](const std::exception_ptr& aError, bool aStopped) {
         TakeComponentObjects();
         if (aStopped) {
-          AddLog(u"#stopped: no new conversation was opened");
+          AddStatus(u"#stopped: no new conversation was opened");
           return;
         }
         if (aError) std::rethrow_exception(aError);
-        if (FThread) AddLog(u"#new conversation: " + FThread->Id());
+        if (!FThread) return;
+        FView.ClearEntries();
+        BeginConversation();
+        AddStatus(u"#new conversation: " + FThread->Id());
       });
 }
 
@@ -517,27 +624,328 @@ void TFRMOpenAIAssistant::cboAssistantChange() {
   FView.SetMemoText(amMessage, p.FMessage);
 }
 
-void TFRMOpenAIAssistant::AddLog(const std::u16string& aText) {
-  FView.AddLogEntry(aText);
-}
-
 std::u16string TFRMOpenAIAssistant::UnescapeAnswer(const std::u16string& aText) {
   return WithCRLF(DecodeJSONText(aText));
 }
 
 void TFRMOpenAIAssistant::LogSetUp(bool aCreated, bool aSearchLost) {
   if (aSearchLost)
-    AddLog(u"#file search unavailable: the server at " +
-           ServerOf(FAssistantComponent->OpenAIOptions()) + u" has no vector stores");
+    AddStatus(u"#file search unavailable: the server at " +
+              ServerOf(FAssistantComponent->OpenAIOptions()) + u" has no vector stores");
   if (!FAssistant || !FThread) return;
   const TozkAI_OpenAI_Capabilities& can = FAssistantComponent->Capabilities();
   if (can.ServiceAssistant) {
-    AddLog((aCreated ? u"#create assistant: " : u"#use assistant: ") + FAssistant->Id());
+    AddStatus((aCreated ? u"#create assistant: " : u"#use assistant: ") + FAssistant->Id());
     return;
   }
   const std::u16string kept = can.ServiceThreads ? u"conversation " : u"thread kept here: ";
-  AddLog(u"#assistant: the local configuration on " +
-         std::u16string(FAssistantComponent->APIName()) + u", " + kept + FThread->Id());
+  AddStatus(u"#assistant: the local configuration on " +
+            std::u16string(FAssistantComponent->APIName()) + u", " + kept + FThread->Id());
+}
+
+void TFRMOpenAIAssistant::ApplyConnection() {
+  TozkHTTPOpenAI_Options& o = FAssistantComponent->OpenAIOptions();
+  o.SetApiKey(FView.GetText(afAPIKey));
+  const std::u16string baseURL = Trim(FView.GetText(afBaseURL));
+  o.SetBaseURL(baseURL.empty() ? TozkHTTPOpenAI_Options().BaseURL() : baseURL);
+}
+
+// --- Entries and the conversation they belong to ----------------------------------------------
+
+void TFRMOpenAIAssistant::AddStatus(const std::u16string& aText) {
+  FView.AddEntry(aspStatus, aText);
+}
+
+void TFRMOpenAIAssistant::AddUserEntry(const std::u16string& aText) {
+  FView.AddEntry(aspUser, aText);
+  Record(aspUser, aText);
+}
+
+void TFRMOpenAIAssistant::AddAnswerEntry(const std::u16string& aText) {
+  FView.AddEntry(aspAssistant, aText);
+  FView.FinishEntry();
+  Record(aspAssistant, aText);
+}
+
+void TFRMOpenAIAssistant::Record(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText) {
+  TOpenAIAssistantConversation* c = CurrentConversation();
+  if (!c) return;
+  if (aSpeaker == aspUser && c->Title.empty()) c->Title = ConversationTitleFor(aText);
+  c->Transcript.push_back({aSpeaker, aText});
+  c->Updated = std::max(c->Updated, static_cast<std::int64_t>(std::time(nullptr)));
+  SaveConversation(*c);
+  PublishConversations();
+}
+
+TOpenAIAssistantConversation* TFRMOpenAIAssistant::CurrentConversation() {
+  return FConversationId.empty() ? nullptr : FConversations.Find(FConversationId);
+}
+
+void TFRMOpenAIAssistant::BeginConversation() {
+  TOpenAIAssistantConversation& c = FConversations.Add(FAssistantComponent->API());
+  FConversationId = c.Id;
+  NoteServerIds();
+  PublishConversations();
+}
+
+void TFRMOpenAIAssistant::NoteServerIds() {
+  TOpenAIAssistantConversation* c = CurrentConversation();
+  if (!c || !FThread) return;
+  c->API = FAssistantComponent->API();
+  c->AssistantId = FAssistant ? FAssistant->Id() : std::u16string();
+  c->ThreadId = FThread->Id();
+  c->LastResponseId = FAssistantComponent->ChainResponseId();
+  // Kept once something was said in it (or it was renamed): an empty one is not worth a file.
+  if (!c->Title.empty()) SaveConversation(*c);
+}
+
+void TFRMOpenAIAssistant::SaveConversation(const TOpenAIAssistantConversation& aConversation) {
+  try {
+    FConversations.Save(aConversation);
+  } catch (...) {
+    // The window goes on; the conversation is kept for this run only.
+    FView.AddEntry(aspStatus, u"#not kept: " + MessageOfCurrentException());
+  }
+}
+
+void TFRMOpenAIAssistant::ShowTranscript(const TOpenAIAssistantConversation& aConversation) {
+  FView.ClearEntries();
+  for (const TOpenAIAssistantTranscriptEntry& e : aConversation.Transcript) {
+    FView.AddEntry(e.Speaker, e.Text);
+    if (e.Speaker == aspAssistant) FView.FinishEntry();
+  }
+}
+
+void TFRMOpenAIAssistant::PublishConversations() {
+  FView.SetConversations(FConversations.Items(FConversationId), FConversationId);
+}
+
+void TFRMOpenAIAssistant::ShowFiles(
+    const std::vector<std::pair<std::u16string, std::u16string>>& aFiles) {
+  FView.ClearVectorStoreFiles();
+  for (const auto& [id, name] : aFiles) FView.AddVectorStoreFile(id, name);
+}
+
+// --- The side list ------------------------------------------------------------------------------
+
+void TFRMOpenAIAssistant::SelectConversation(const std::u16string& aId) {
+  if (FBusy || aId == FConversationId) return;
+  const TOpenAIAssistantConversation* target = FConversations.Find(aId);
+  if (!target) return;
+  if (FView.GetText(afAPIKey).empty()) throw Exception(u"Set First the OpenAI API Key!!!");
+  const auto api = static_cast<TozkAI_OpenAI_API>(target->API);
+  // The conversation's API becomes the window's: the next Send goes on in it.
+  FView.SetAPIIndex(target->API);
+  if (api != FAssistantComponent->API()) {
+    FAssistantComponent->SetAPI(api);
+    TakeComponentObjects();
+  }
+  ApplyConnection();
+  FView.ClearEntries();
+  FConversationId = aId;
+  PublishConversations();
+  const std::u16string assistantId = target->AssistantId;
+  const std::u16string threadId = target->ThreadId;
+  const std::u16string lastResponse = target->LastResponseId;
+  auto history = std::make_shared<std::vector<TozkAI_OpenAI_HistoryMessage>>(HistoryOf(*target));
+  auto result = std::make_shared<TSelectResult>();
+  StartAction(
+      u"Opening the conversation\u2026",
+      [this, assistantId, threadId, lastResponse, history, result] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        const bool serviceAssistant = c.Capabilities().ServiceAssistant;
+        if (!c.Assistant() ||
+            (serviceAssistant && !assistantId.empty() && c.Assistant()->Id() != assistantId)) {
+          try {
+            if (assistantId.empty()) throw EozkAI_OpenAI_Assistant(u"no assistant was kept");
+            c.GetAssistant(assistantId);
+          } catch (...) {
+            if (c.Cancelled()) throw;
+            // The conversation's assistant is gone: the window's own goes on with it.
+            if (!c.Assistant()) c.CreateAssistant();
+          }
+        }
+        try {
+          if (threadId.empty()) throw EozkAI_OpenAI_Assistant(u"no thread was kept");
+          result->FromService = c.ServiceHistory(threadId, result->History);
+          c.ResumeThread(threadId, *history, lastResponse);
+        } catch (...) {
+          if (c.Cancelled()) throw;
+          result->FromService = false;
+          result->Problem = MessageOfCurrentException();
+          c.CreateThread();
+        }
+      },
+      [this, aId, result](const std::exception_ptr& aError, bool aStopped) {
+        TakeComponentObjects();
+        if (FAssistant) {
+          FAssistantId = FAssistant->Id();
+          FAssistantIdAPI = FAssistantComponent->API();
+        }
+        TOpenAIAssistantConversation* c = FConversations.Find(aId);
+        if (!c || FConversationId != aId) return;
+        if (result->FromService && !result->History.empty()) {
+          FView.ClearEntries();
+          for (const auto& m : result->History) {
+            const bool user = m.Role == u"user";
+            FView.AddEntry(user ? aspUser : aspAssistant, WithCRLF(m.Text));
+            if (!user) FView.FinishEntry();
+          }
+        } else {
+          ShowTranscript(*c);
+        }
+        if (!result->Problem.empty())
+          AddStatus(u"#continued in a new thread: the earlier one could not be opened (" +
+                    result->Problem + u")");
+        if (aStopped) {
+          AddStatus(u"#stopped: the conversation was not opened");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+        NoteServerIds();
+      });
+}
+
+void TFRMOpenAIAssistant::RenameConversation(const std::u16string& aId) {
+  TOpenAIAssistantConversation* c = FConversations.Find(aId);
+  if (!c) return;
+  std::u16string title = c->Title;
+  if (!FView.AskText(u"The conversation's new title:", title)) return;
+  title = ConversationTitleFor(title, 200);
+  if (title.empty() || title == c->Title) return;
+  c->Title = title;
+  c->Updated = std::max(c->Updated, static_cast<std::int64_t>(std::time(nullptr)));
+  SaveConversation(*c);
+  PublishConversations();
+}
+
+void TFRMOpenAIAssistant::DeleteConversation(const std::u16string& aId) {
+  if (FBusy) return;
+  const TOpenAIAssistantConversation* target = FConversations.Find(aId);
+  if (!target) return;
+  const std::u16string title = target->Title.empty() ? u"New conversation" : target->Title;
+  if (!FView.Confirm(u"Delete the conversation \"" + title + u"\"?")) return;
+  const auto api = static_cast<TozkAI_OpenAI_API>(target->API);
+  const std::u16string threadId = target->ThreadId;
+  const bool current = aId == FConversationId;
+  const bool connected = !FView.GetText(afAPIKey).empty();
+  FConversations.Remove(aId);
+  if (current) {
+    FConversationId.clear();
+    FView.ClearEntries();
+  }
+  PublishConversations();
+  if (!connected || (threadId.empty() && !current)) return;
+  ApplyConnection();
+  const bool newThread = current && FAssistant;
+  StartAction(
+      u"Deleting the conversation\u2026",
+      [this, api, threadId, newThread] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        // A 404 there is fine: the service no longer had it.
+        if (!threadId.empty()) c.DeleteServiceThread(api, threadId);
+        // The window goes on in a new conversation.
+        if (newThread) c.CreateThread();
+      },
+      [this, newThread](const std::exception_ptr& aError, bool aStopped) {
+        TakeComponentObjects();
+        if (newThread && FThread && !aStopped && !aError) BeginConversation();
+        if (aStopped) {
+          AddStatus(u"#stopped: the conversation was deleted here only");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+      });
+}
+
+void TFRMOpenAIAssistant::ExportConversation() {
+  const TOpenAIAssistantConversation* c = CurrentConversation();
+  if (!c || c->Transcript.empty()) {
+    FView.ShowStatus(u"Nothing to export: the conversation is empty.");
+    return;
+  }
+  std::u16string fileName = ExportFileNameFor(c->Title);
+  if (!FView.ChooseSaveFile(fileName)) return;
+  WriteFileAtomically(fileName, UTF16ToUTF8(ConversationMarkdown(*c)), 0644);
+  FView.ShowStatus(u"Exported to " + fileName + u".");
+}
+
+// --- Attachments, stored files, models ---------------------------------------------------------
+
+void TFRMOpenAIAssistant::btnAttachClick() {
+  std::vector<std::u16string> paths;
+  if (!FView.ChooseFiles(paths)) return;
+  AttachFiles(paths);
+}
+
+void TFRMOpenAIAssistant::AttachFiles(const std::vector<std::u16string>& aPaths) {
+  for (const std::u16string& path : aPaths) {
+    const std::string local = UTF16ToUTF8(path);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(local, error) || ::access(local.c_str(), R_OK) != 0) {
+      AddStatus(u"#not attached: " + path + u" is not a readable file");
+      continue;
+    }
+    if (std::find(FAttachments.begin(), FAttachments.end(), path) == FAttachments.end())
+      FAttachments.push_back(path);
+  }
+  FView.SetAttachments(FAttachments);
+}
+
+void TFRMOpenAIAssistant::RemoveAttachment(int aIndex) {
+  if (aIndex < 0 || aIndex >= static_cast<int>(FAttachments.size())) return;
+  FAttachments.erase(FAttachments.begin() + aIndex);
+  FView.SetAttachments(FAttachments);
+}
+
+void TFRMOpenAIAssistant::RemoveVectorStoreFile(const std::u16string& aFileId) {
+  if (FBusy) return;
+  if (FView.GetText(afAPIKey).empty()) throw Exception(u"Set First the OpenAI API Key!!!");
+  ApplyConnection();
+  const std::u16string storeName = FView.GetText(afVectorStore);
+  auto files = std::make_shared<TFileList>();
+  StartAction(
+      u"Removing the file\u2026",
+      [this, storeName, aFileId, files] {
+        TozkAIOpenAIAssistant& c = *FAssistantComponent;
+        c.RemoveVectorStoreFile(storeName, aFileId);
+        ListFiles(c, storeName, *files);
+      },
+      [this, files](const std::exception_ptr& aError, bool aStopped) {
+        if (files->Listed) ShowFiles(files->Files);
+        if (aStopped) {
+          AddStatus(u"#stopped: the removal was stopped");
+          return;
+        }
+        if (aError) std::rethrow_exception(aError);
+        FView.ShowStatus(u"Removed the file.");
+      });
+}
+
+void TFRMOpenAIAssistant::RefreshModels() {
+  if (FBusy) return;
+  if (FView.GetText(afAPIKey).empty() && Trim(FView.GetText(afBaseURL)).empty()) return;
+  ApplyConnection();
+  auto models = std::make_shared<std::vector<std::u16string>>();
+  StartAction(
+      u"Listing the models\u2026", [this, models] { *models = FAssistantComponent->ListModels(); },
+      [this, models](const std::exception_ptr& aError, bool aStopped) {
+        if (aStopped) return;
+        if (aError) {
+          // Asked on the window's own account: the status line says it, no box.
+          try {
+            std::rethrow_exception(aError);
+          } catch (...) {
+            const std::u16string text = CurrentErrorText();
+            FView.ShowStatus(u"The models could not be listed: " +
+                             text.substr(0, text.find(u"\r\n")));
+          }
+          return;
+        }
+        FView.SetModelChoices(*models);
+        FView.ShowStatus(models->empty() ? u"The server lists no models."
+                                         : u"Models listed: " + UIntToStr(models->size()) + u".");
+      });
 }
 
 std::u16string SettingsFileNameFor(const std::u16string& aExecutablePath) {
@@ -556,6 +964,19 @@ std::u16string TrafficLogFileNameFor(const char* aStateHome, const char* aHome) 
     return std::u16string();
   while (!folder.empty() && folder.back() == '/') folder.pop_back();
   return UTF8ToUTF16(folder) + u"/ozk-assistant/openai.txt";
+}
+
+std::u16string ConversationsFolderFor(const char* aDataHome, const char* aHome) {
+  // A relative XDG_DATA_HOME is to be ignored (the base-directory rules).
+  std::string folder;
+  if (aDataHome && aDataHome[0] == '/')
+    folder = aDataHome;
+  else if (aHome && aHome[0] != '\0')
+    folder = std::string(aHome) + "/.local/share";
+  else
+    return std::u16string();
+  while (!folder.empty() && folder.back() == '/') folder.pop_back();
+  return UTF8ToUTF16(folder) + u"/ozk-assistant/conversations";
 }
 
 bool IsLoopbackURL(const std::u16string& aBaseURL) {

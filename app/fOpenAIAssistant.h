@@ -4,6 +4,12 @@
 // on the window's thread. The fields persist in an INI settings file, read once by FormCreate and
 // written once by FormDestroy.
 //
+// The conversation view shows entries: the user's messages, the answers (Markdown as the service
+// wrote it, streamed answers growing while they arrive) and status lines. Each conversation is
+// kept (TOpenAIAssistantConversations: its server ids and its transcript of the user's messages
+// and the answers) in a folder given to the controller; the last one is shown again and continued
+// after a restart, and an earlier one can be selected, renamed, deleted or exported.
+//
 // An action reads the view and logs the user's line at once on the window's thread, shows the
 // busy state and a status line, runs its requests on the worker, and shows what came back on the
 // window's thread again. While it runs the other actions are refused; Stop (btnStopClick) ends
@@ -24,9 +30,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/ozkAI.h"
+#include "app/fOpenAIAssistant_Conversations.h"
 #include "app/fOpenAIAssistant_View.h"
 #include "app/ozkSecretStore.h"
 
@@ -38,8 +46,11 @@ class TFRMOpenAIAssistant {
   // SettingsFileNameFor the executable). aTrafficLogFileName: where the traffic log goes (the
   // program gives TrafficLogFileNameFor its environment); its folder is made by FormCreate.
   // Empty: "openai.txt" in the working folder, and no folder is made.
+  // aConversationsFolder: where conversations are kept (the program gives
+  // ConversationsFolderFor its environment); empty keeps them for this run only.
   TFRMOpenAIAssistant(IOpenAIAssistantView& aView, std::u16string aSettingsFileName,
-                      std::u16string aTrafficLogFileName = std::u16string());
+                      std::u16string aTrafficLogFileName = std::u16string(),
+                      std::u16string aConversationsFolder = std::u16string());
   ~TFRMOpenAIAssistant();
   TFRMOpenAIAssistant(const TFRMOpenAIAssistant&) = delete;
   TFRMOpenAIAssistant& operator=(const TFRMOpenAIAssistant&) = delete;
@@ -50,6 +61,9 @@ class TFRMOpenAIAssistant {
   // configuration tab, where the settings are mended. A folder that cannot be made switches the
   // traffic log off, so that the window still works.
   void FormCreate();
+  // The folder of the conversations, for a window that makes the controller itself; before
+  // FormCreate.
+  void SetConversationsFolder(std::u16string aFolder);
   // The window is closing: a running action is abandoned (its requests end at once, the
   // service is not asked to stop its run), so the toolkit need only wait for the worker.
   void FormClose();
@@ -73,19 +87,23 @@ class TFRMOpenAIAssistant {
   // the service where the API keeps them, else from the local transcript) and continues it;
   // Rename asks for a new title; Delete asks first and removes it locally and, where the API
   // keeps it, on the service. Export writes the shown conversation as a Markdown file.
-  void SelectConversation(const std::u16string& aId) {}
-  void RenameConversation(const std::u16string& aId) {}
-  void DeleteConversation(const std::u16string& aId) {}
-  void ExportConversation() {}
+  void SelectConversation(const std::u16string& aId);
+  void RenameConversation(const std::u16string& aId);
+  void DeleteConversation(const std::u16string& aId);
+  void ExportConversation();
   // Attachments of the next message: chosen in a dialog, dropped on the window, or removed by
   // their index in the list the view shows.
-  void btnAttachClick() {}
-  void AttachFiles(const std::vector<std::u16string>& aPaths) {}
-  void RemoveAttachment(int aIndex) {}
+  // A path that is not a readable regular file gets a status entry and is left out.
+  void btnAttachClick();
+  void AttachFiles(const std::vector<std::u16string>& aPaths);
+  void RemoveAttachment(int aIndex);
+  const std::vector<std::u16string>& Attachments() const { return FAttachments; }
   // Removes a file from the vector store (by its id) and lists the store again.
-  void RemoveVectorStoreFile(const std::u16string& aFileId) {}
-  // Fills the model field's list from the configured server's models (the server changed).
-  void RefreshModels() {}
+  void RemoveVectorStoreFile(const std::u16string& aFileId);
+  // Fills the model field's list from the configured server's models (the server changed). A
+  // server that lists none, or has no model list, gives an empty list; other failures go to
+  // the status line only (no error box: the window asks on its own).
+  void RefreshModels();
 
   // The default error display: runs one event handler and shows whatever error it raises in the
   // error box, leaving the window usable. A toolkit's signal handlers call this.
@@ -104,6 +122,9 @@ class TFRMOpenAIAssistant {
   // the store; where it does not, the key stays in the file and the log says so once. By default
   // a null store: the key is kept in the file without a word.
   void SetSecretStore(IozkSecretStore& aStore) { FSecretStore = &aStore; }
+  // The local id of the conversation shown; empty before the first set-up.
+  const std::u16string& ConversationId() const { return FConversationId; }
+  TOpenAIAssistantConversations& Conversations() { return FConversations; }
 
   // Answer text with its JSON escapes decoded, every line break as CR LF.
   static std::u16string UnescapeAnswer(const std::u16string& aText);
@@ -129,10 +150,29 @@ class TFRMOpenAIAssistant {
                        const std::u16string& aPrefix = std::u16string());
   // Takes the component's current assistant and thread (after an action, or a change of API).
   void TakeComponentObjects();
-  // A streamed answer: the first piece opens the log entry "[assistant]: ", each piece extends
-  // it; EndStreamedAnswer ends an open entry with its line break.
+  // A streamed answer: the first piece opens the assistant's entry, each piece extends it;
+  // EndStreamedAnswer finishes an open entry and keeps what arrived in the transcript.
   void ShowAnswerPiece(const std::u16string& aPiece);
   void EndStreamedAnswer();
+  // Entries: shown, and (the user's and the assistant's) kept in the current conversation.
+  void AddStatus(const std::u16string& aText);
+  void AddUserEntry(const std::u16string& aText);
+  void AddAnswerEntry(const std::u16string& aText);
+  void Record(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText);
+  // The conversation shown; none before the first set-up.
+  TOpenAIAssistantConversation* CurrentConversation();
+  // Starts a new conversation of the component's API and thread and makes it the current one.
+  void BeginConversation();
+  // Copies the component's server ids into the current conversation and keeps it.
+  void NoteServerIds();
+  void SaveConversation(const TOpenAIAssistantConversation& aConversation);
+  // Shows aConversation's transcript (or aHistory, its messages as the service keeps them).
+  void ShowTranscript(const TOpenAIAssistantConversation& aConversation);
+  void PublishConversations();
+  // Shows a store's files: id and name of each.
+  void ShowFiles(const std::vector<std::pair<std::u16string, std::u16string>>& aFiles);
+  // Copies the key and server of the view into the component's options.
+  void ApplyConnection();
   // The error box's text for the exception being handled: its message, or with aDescribed
   // what failed and where in plain words (start-up). A 404 or 410 of a call for an assistant of
   // the service on the public origin (no base URL) gets a sentence suggesting the Responses
@@ -144,7 +184,6 @@ class TFRMOpenAIAssistant {
   void LogSetUp(bool aCreated, bool aSearchLost);
   // Makes the folder of a traffic log given to the constructor (mode 0700 where it is new).
   void MakeTrafficLogFolder();
-  void AddLog(const std::u16string& aText);
   void LoadSettings();
   void SaveSettings();
   // The API key from the secret store or the settings file aIni (LoadSettings); its way back
@@ -177,6 +216,14 @@ class TFRMOpenAIAssistant {
   bool FBusy = false;
   bool FStopRequested = false;
   bool FClosing = false;
+  // The text of the streamed answer so far.
+  std::u16string FStreamedText;
+  TOpenAIAssistantConversations FConversations;
+  std::u16string FConversationId;
+  // The conversation that the settings file names, continued by the start-up's set-up.
+  std::u16string FStoredConversationId;
+  // The files attached to the next message.
+  std::vector<std::u16string> FAttachments;
 };
 
 // The settings file of an executable: its path with the extension replaced by ".ini", or
@@ -188,6 +235,12 @@ std::u16string SettingsFileNameFor(const std::u16string& aExecutablePath);
 // aHome + "/.local/state". Empty (the controller's default then) when neither gives a folder.
 // Either argument may be null (the variable is not set).
 std::u16string TrafficLogFileNameFor(const char* aStateHome, const char* aHome);
+
+// The conversations folder of the program: "ozk-assistant/conversations" in the user's data
+// folder, which is aDataHome (the value of XDG_DATA_HOME) when that is an absolute path, else
+// aHome + "/.local/share". Empty (nothing is kept) when neither gives a folder. Either argument
+// may be null.
+std::u16string ConversationsFolderFor(const char* aDataHome, const char* aHome);
 
 // Whether aBaseURL names this machine's loopback interface (localhost, 127.x.y.z or [::1]).
 bool IsLoopbackURL(const std::u16string& aBaseURL);

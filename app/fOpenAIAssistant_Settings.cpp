@@ -12,6 +12,9 @@
 // is not Assistants v2, which a file without the key means; a new user without a file starts on
 // Responses. The stored assistant id belongs to that API.
 //
+// The conversation shown is the key "CONVERSATION" of "ASSISTANT" (its local id); the window's
+// size and position are the section "WINDOW", written only when the view reports them.
+//
 // The sliders are stored as decimals ("0.7"); the integer values of older files ("1", "0x2")
 // read as they always did.
 #include "app/fOpenAIAssistant.h"
@@ -28,6 +31,7 @@ namespace {
 
 constexpr char16_t SectionOpenAI[] = u"OPENAI";
 constexpr char16_t SectionAssistant[] = u"ASSISTANT";
+constexpr char16_t SectionWindow[] = u"WINDOW";
 
 std::u16string WithoutFinalLineBreak(const std::u16string& aText) {
   if (aText.ends_with(u"\r\n")) return aText.substr(0, aText.size() - 2);
@@ -112,6 +116,19 @@ void TFRMOpenAIAssistant::LoadSettings() {
                                                    FView.GetChecked(acCodeInterpreter)));
   FView.SetValue(asTemperature, ReadDecimal(ini, u"TEMPERATURE", FView.GetValue(asTemperature)));
   FView.SetValue(asTopP, ReadDecimal(ini, u"TOPP", FView.GetValue(asTopP)));
+
+  FStoredConversationId = ini.ReadString(SectionAssistant, u"CONVERSATION", u"");
+  if (ini.ValueExists(SectionWindow, u"WIDTH") && ini.ValueExists(SectionWindow, u"HEIGHT")) {
+    TOpenAIAssistantGeometry lGeometry;
+    lGeometry.Left = ini.ReadInteger(SectionWindow, u"LEFT", 0);
+    lGeometry.Top = ini.ReadInteger(SectionWindow, u"TOP", 0);
+    lGeometry.Width = ini.ReadInteger(SectionWindow, u"WIDTH", 0);
+    lGeometry.Height = ini.ReadInteger(SectionWindow, u"HEIGHT", 0);
+    lGeometry.Maximized = ini.ReadBool(SectionWindow, u"MAXIMIZED", false);
+    // A size that no window has is no stored geometry.
+    lGeometry.Valid = lGeometry.Width > 0 && lGeometry.Height > 0;
+    if (lGeometry.Valid) FView.SetGeometry(lGeometry);
+  }
 }
 
 void TFRMOpenAIAssistant::SaveSettings() {
@@ -140,5 +157,17 @@ void TFRMOpenAIAssistant::SaveSettings() {
   ini.WriteString(SectionAssistant, u"TEMPERATURE",
                   SettingsDecimalText(FView.GetValue(asTemperature)));
   ini.WriteString(SectionAssistant, u"TOPP", SettingsDecimalText(FView.GetValue(asTopP)));
+  if (FConversationId.empty())
+    ini.DeleteKey(SectionAssistant, u"CONVERSATION");
+  else
+    ini.WriteString(SectionAssistant, u"CONVERSATION", FConversationId);
+  const TOpenAIAssistantGeometry lGeometry = FView.GetGeometry();
+  if (lGeometry.Valid) {
+    ini.WriteInteger(SectionWindow, u"LEFT", lGeometry.Left);
+    ini.WriteInteger(SectionWindow, u"TOP", lGeometry.Top);
+    ini.WriteInteger(SectionWindow, u"WIDTH", lGeometry.Width);
+    ini.WriteInteger(SectionWindow, u"HEIGHT", lGeometry.Height);
+    ini.WriteBool(SectionWindow, u"MAXIMIZED", lGeometry.Maximized);
+  }
   ini.UpdateFile();
 }

@@ -37,6 +37,8 @@ int main(int argc, char* argv[]) {
   TFRMOpenAIAssistantWindow window(
       settingsFile, TrafficLogFileNameFor(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")));
   window.Controller().SetSecretStore(secretStore);
+  window.Controller().SetConversationsFolder(
+      ConversationsFolderFor(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
   window.Controller().FormCreate();
   int rc = 1;
   if (!window.Terminated()) {

@@ -19,6 +19,8 @@ namespace {
 using ozktest::Contains;
 using ozktest::CountOf;
 
+using ozktest::Typed;
+
 const std::u16string MathQuestion =
     u"I need to solve the equation `3x + 11 = 14`. Can you help me?\r\n";
 
@@ -79,11 +81,11 @@ TEST_F(APIEndToEnd, ResponsesMathPresetStreamsIntoOneGrowingLogEntry) {
   const auto added = Send(MathQuestion);
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
   ASSERT_EQ(added.size(), 2u) << UTF16ToUTF8(FView.LogText());
-  EXPECT_EQ(added[0], u"[user]: " + MathQuestion);
+  EXPECT_EQ(added[0], u"[user]: " + Typed(MathQuestion));
   EXPECT_EQ(added[1].rfind(u"[assistant]: ", 0), 0u);
   EXPECT_TRUE(Contains(added[1], u"\r\nSolution: x = 1")) << UTF16ToUTF8(added[1]);
-  EXPECT_TRUE(added[1].ends_with(u"\r\n"));
-  EXPECT_FALSE(Contains(added[1], u"\\n")); // streamed pieces are decoded text
+  EXPECT_FALSE(added[1].ends_with(u"\r\n")); // an entry, not a line of a log
+  EXPECT_FALSE(Contains(added[1], u"\\n"));  // streamed pieces are decoded text
   EXPECT_FALSE(FView.LogEntryOpen);
   EXPECT_EQ(FView.Memos[amMessage].Count(), 0);
 
@@ -123,7 +125,8 @@ TEST_F(APIEndToEnd, ResponsesUploadThenHelpDeskQuestionQuotesTheFile) {
   FController->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
   ASSERT_EQ(FView.Files.size(), 1u);
-  EXPECT_EQ(FView.Files[0].rfind(u"file-", 0), 0u);
+  EXPECT_EQ(FView.FileIds[0].rfind(u"file-", 0), 0u);
+  EXPECT_EQ(FView.Files[0], u"manual.txt");                   // shown by its name
   EXPECT_NE(FController->CurrentThread()->Id(), firstThread); // a new conversation
 
   const auto added = Send(u"How does the WebSocket client connect?");
@@ -135,6 +138,15 @@ TEST_F(APIEndToEnd, ResponsesUploadThenHelpDeskQuestionQuotesTheFile) {
   const std::string traffic = TrafficLog();
   EXPECT_NE(traffic.find("\"type\":\"file_search\",\"vector_store_ids\":[\"vs_"),
             std::string::npos);
+
+  // Removed from the store, and the uploaded file deleted: the store lists none.
+  const std::u16string fileId = FView.FileIds[0];
+  FController->RemoveVectorStoreFile(fileId);
+  ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
+  EXPECT_TRUE(FView.Files.empty());
+  const std::u16string requests = FControl->Requests();
+  EXPECT_TRUE(Contains(requests, u"\"method\":\"DELETE\",\"path\":\"/v1/files/" + fileId))
+      << UTF16ToUTF8(requests);
 }
 
 TEST_F(APIEndToEnd, ResponsesStreamCutOffShowsTheErrorAndKeepsWhatArrived) {
@@ -145,7 +157,7 @@ TEST_F(APIEndToEnd, ResponsesStreamCutOffShowsTheErrorAndKeepsWhatArrived) {
   ASSERT_EQ(FView.Errors.size(), 1u);
   EXPECT_FALSE(FView.Errors[0].empty());
   ASSERT_EQ(added.size(), 2u) << UTF16ToUTF8(FView.LogText());
-  EXPECT_EQ(added[0], u"[user]: " + MathQuestion);
+  EXPECT_EQ(added[0], u"[user]: " + Typed(MathQuestion));
   // What arrived stays, as an entry of its own that is ended.
   EXPECT_EQ(added[1].rfind(u"[assistant]: ", 0), 0u);
   EXPECT_GT(added[1].size(), std::u16string(u"[assistant]: \r\n").size());
@@ -204,11 +216,13 @@ TEST_F(APIEndToEnd, ChatCompletionsThreeTurnsSendTheWholeHistory) {
     EXPECT_TRUE(Contains(added[1], answer)) << UTF16ToUTF8(added[1]);
   }
   ASSERT_EQ(FView.Errors, std::vector<std::u16string>{});
-  EXPECT_TRUE(FView.StreamedLogs.empty()); // not streamed
+  EXPECT_FALSE(FView.StreamedLogs.empty()); // streamed like the other APIs
 
   const std::u16string requests = FControl->Requests();
   EXPECT_EQ(CountOf(requests, u"\"method\":\"POST\",\"path\":\"/v1/chat/completions\""), 3u);
-  EXPECT_EQ(CountOf(requests, u"\"method\""), 3u) << UTF16ToUTF8(requests);
+  // And the model list of the set-up.
+  EXPECT_EQ(CountOf(requests, u"\"method\":\"GET\",\"path\":\"/v1/models\""), 1u);
+  EXPECT_EQ(CountOf(requests, u"\"method\""), 4u) << UTF16ToUTF8(requests);
   // Each request carries the instructions as the system message and every earlier turn, both
   // sides, before its own question.
   const std::vector<std::u16string> bodies = RequestBodies();

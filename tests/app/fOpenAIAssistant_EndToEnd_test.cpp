@@ -34,10 +34,10 @@ TEST(EndToEndTLS, StartUpSendUploadAndRestart) {
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     ASSERT_EQ(view.Log.size(), 3u) << UTF16ToUTF8(view.LogText());
     EXPECT_EQ(view.Log[1],
-              u"[user]: I need to solve the equation `3x + 11 = 14`. Can you help me?\r\n");
+              u"[user]: I need to solve the equation `3x + 11 = 14`. Can you help me?");
     // The answer's escaped line breaks arrive as real ones.
     EXPECT_EQ(view.Log[2].rfind(u"[assistant]: ", 0), 0u);
-    EXPECT_NE(view.Log[2].find(u"\r\nSolution: x = 1\r\n"), std::u16string::npos)
+    EXPECT_NE(view.Log[2].find(u"\r\nSolution: x = 1"), std::u16string::npos)
         << UTF16ToUTF8(view.Log[2]);
     EXPECT_EQ(view.Log[2].find(u"\\n"), std::u16string::npos);
     EXPECT_EQ(view.Memos[amMessage].Count(), 0); // cleared once the answer is in
@@ -59,7 +59,7 @@ TEST(EndToEndTLS, StartUpSendUploadAndRestart) {
     controller->RunEvent(&TFRMOpenAIAssistant::btnVectorStoreUploadFileClick);
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     ASSERT_EQ(view.Files.size(), 1u);
-    EXPECT_EQ(view.Files[0].rfind(u"file-", 0), 0u);
+    EXPECT_EQ(view.FileIds[0].rfind(u"file-", 0), 0u);
     EXPECT_NE(controller->CurrentThread()->Id(), firstThread); // an upload starts a new thread
     // Create Assistant and the upload as well; not the cancelled dialog.
     EXPECT_EQ(view.BusyShown, 4);

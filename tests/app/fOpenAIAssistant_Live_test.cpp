@@ -9,6 +9,7 @@
 #include <atomic>
 #include <string>
 
+#include "ai/ozkAITestFeatureGate.h"
 #include "ai/ozkAITestService.h"
 #include "app/ozkAppTestUtil.h"
 #include "app/ozkFakeAssistantView.h"
@@ -113,7 +114,7 @@ TEST_F(LiveControllerTest, StopKeepsWhatArrivedAndClosesTheConnection) {
   Start();
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   // The user's line is there at once, with the busy state and a status line.
-  EXPECT_EQ(FView.Log.back(), u"[user]: Say hello\r\n");
+  EXPECT_EQ(FView.Log.back(), u"[user]: Say hello");
   EXPECT_TRUE(FView.Busy);
   EXPECT_EQ(FView.Statuses.back(), u"Sending\u2026");
 
@@ -138,7 +139,7 @@ TEST_F(LiveControllerTest, StopKeepsWhatArrivedAndClosesTheConnection) {
   EXPECT_EQ(FView.Errors, std::vector<std::u16string>{}); // a stop is no error
   const size_t n = FView.Log.size();
   ASSERT_GE(n, 2u);
-  EXPECT_EQ(FView.Log[n - 2], u"[assistant]: Hello wor\r\n");
+  EXPECT_EQ(FView.Log[n - 2], u"[assistant]: Hello wor");
   EXPECT_EQ(FView.Log[n - 1], u"#stopped: the answer was stopped");
   EXPECT_FALSE(FView.LogEntryOpen);
   EXPECT_EQ(FView.Statuses.back(), u"Stopped.");
@@ -151,7 +152,7 @@ TEST_F(LiveControllerTest, StopKeepsWhatArrivedAndClosesTheConnection) {
 
   // The next Send starts again (and is stopped in its turn).
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
-  EXPECT_EQ(FView.Log.back(), u"[user]: Another one\r\n");
+  EXPECT_EQ(FView.Log.back(), u"[user]: Another one");
   ASSERT_TRUE(FView.PumpUntil([&] { return FServer.Responses() == 2; }));
   FController->RunEvent(&TFRMOpenAIAssistant::btnStopClick);
   ASSERT_TRUE(FView.WaitIdle());
@@ -198,13 +199,16 @@ TEST(LiveController, AnEmptyMessageIsNotSent) {
 
 // Stop during an assistants run left the run going on the service, which refuses a new run on
 // the thread while one is active: the run is cancelled there, and the next Send goes through.
+// The server does not stream runs here, so the run is polled (and never finishes by itself).
 TEST(LiveController, StopCancelsTheAssistantsRunOnTheService) {
   ozktest::TTestServiceOptions options;
   options.RunPolls = 1000000; // the run never finishes by itself
   ozktest::TTestService service(options);
   ozktest::TServiceControl control(service);
+  ozktest::TFeatureGate gate(service, {});
+  gate.RefuseStreams();
   ozktest::TAppTestFolder folder;
-  folder.WriteSettings(service.BaseURL());
+  folder.WriteSettings(gate.BaseURL());
   TFakeAssistantView view;
   auto controller = folder.Controller(view);
   controller->FormCreate();

@@ -14,6 +14,8 @@
 
 namespace {
 
+using ozktest::Typed;
+
 const std::u16string MathQuestion =
     u"I need to solve the equation `3x + 11 = 14`. Can you help me?\r\n";
 
@@ -61,7 +63,9 @@ TEST_F(ServiceControllerTest, HelpDeskWithEmptyStoreStaysOnConfigurationButSends
   FController->RunEvent(&TFRMOpenAIAssistant::btnCreateAssistantClick);
   EXPECT_EQ(FView.Errors, std::vector<std::u16string>{});
   EXPECT_EQ(FView.Tab, atConfiguration); // not ready: the store holds no file
-  EXPECT_EQ(FView.Log.size(), 2u);       // two "#create assistant" lines
+  // The new assistant's thread is a new conversation: the view shows only its set-up line.
+  EXPECT_EQ(FView.Clears, 1);
+  EXPECT_EQ(FView.Log.size(), 1u);
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   EXPECT_EQ(FView.Errors, std::vector<std::u16string>{});
   EXPECT_TRUE(FView.LogHas(u"[assistant]: "));
@@ -74,7 +78,7 @@ TEST_F(ServiceControllerTest, ServiceErrorDuringSendIsShownAndKeepsTheUsersLine)
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   ASSERT_EQ(FView.Errors.size(), 1u);
   EXPECT_NE(FView.Errors[0].find(u"500"), std::u16string::npos) << UTF16ToUTF8(FView.Errors[0]);
-  EXPECT_EQ(FView.Log.back(), u"[user]: " + MathQuestion);
+  EXPECT_EQ(FView.Log.back(), u"[user]: " + Typed(MathQuestion));
   EXPECT_EQ(FView.Memos[amMessage].Text(), MathQuestion);
   EXPECT_FALSE(FView.Busy);
   // The window stays usable: the next Send goes through.
@@ -160,13 +164,16 @@ TEST(ServiceControllerResponses, NotFoundOnResponsesSuggestsNothing) {
   EXPECT_EQ(view.Errors[0].find(u"Responses"), std::u16string::npos);
 }
 
-// A run that is still going when the 10-second wait ends says so instead of staying silent.
+// A server that does not stream runs has them polled; a run that is still going when the
+// 10-second wait ends says so instead of staying silent.
 TEST(ServiceControllerRun, UnfinishedRunIsLogged) {
   ozktest::TTestServiceOptions options;
   options.RunPolls = 1000000;
   ozktest::TTestService service(options);
+  ozktest::TFeatureGate gate(service, {});
+  gate.RefuseStreams();
   ozktest::TAppTestFolder folder;
-  folder.WriteSettings(service.BaseURL());
+  folder.WriteSettings(gate.BaseURL());
   TFakeAssistantView view;
   auto controller = folder.Controller(view);
   controller->FormCreate();
@@ -235,7 +242,7 @@ TEST(ServiceControllerFeatures, UploadBeforeCreateAssistantIsFoundByTheNewOne) {
   view.Memos[amMessage].SetText(u"When is the support desk open?");
   controller->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
-  EXPECT_TRUE(view.LogHas(u"open from nine to five.\" [1]\r\n[1] hours.txt\r\n"))
+  EXPECT_TRUE(view.LogHas(u"open from nine to five.\" [1]\r\n\r\n[1] hours.txt"))
       << UTF16ToUTF8(view.LogText());
 }
 

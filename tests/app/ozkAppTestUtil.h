@@ -17,6 +17,11 @@
 
 namespace ozktest {
 
+// A message field's text as the user's entry shows it: without the field's final line break.
+inline std::u16string Typed(const std::u16string& aFieldText) {
+  return aFieldText.ends_with(u"\r\n") ? aFieldText.substr(0, aFieldText.size() - 2) : aFieldText;
+}
+
 class TAppTestFolder {
  public:
   const std::string& Path() const { return FDir.Path(); }
@@ -28,9 +33,13 @@ class TAppTestFolder {
     FDir.WriteFile("ozk-assistant.ini", "[OPENAI]\nAPI_KEY=sk-test\nBASE_URL=" + aBaseURL + "\n" +
                                             aOpenAI + "[ASSISTANT]\n" + aAssistant);
   }
-  // A controller over aView on this folder's settings; the traffic log goes to the folder too.
+  // Where the controllers of this folder keep their conversations.
+  std::u16string ConversationsFolder() const { return UTF8ToUTF16(FDir.Path() + "/conversations"); }
+  // A controller over aView on this folder's settings and conversations; the traffic log goes to
+  // the folder too.
   std::unique_ptr<TFRMOpenAIAssistant> Controller(IOpenAIAssistantView& aView) const {
-    auto c = std::make_unique<TFRMOpenAIAssistant>(aView, IniPath());
+    auto c = std::make_unique<TFRMOpenAIAssistant>(aView, IniPath(), std::u16string(),
+                                                   ConversationsFolder());
     c->Assistant().OpenAIOptions().LogOptions().SetFileName(
         UTF8ToUTF16(FDir.Path() + "/openai.txt"));
     return c;

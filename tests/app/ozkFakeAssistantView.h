@@ -1,6 +1,7 @@
 // A view for controller tests: holds the window's controls as plain values, starting from the
-// window's initial contents, and records what the controller did with them (log entries, error
-// boxes, the busy state and the status lines, the end of the application).
+// window's initial contents, and records what the controller did with them (the conversation
+// view's entries in their plain-text form, the conversation list, error boxes, the busy state and
+// the status lines, the end of the application). The dialogs answer from fields set by the test.
 //
 // The test's thread is the window's thread. RunInBackground runs the work on a thread of its
 // own, as the window does; what the work hands to the window's thread (RunOnWindowThread) and
@@ -29,6 +30,7 @@
 
 #include "app/fOpenAIAssistant_View.h"
 #include "base/ozkStringList.h"
+#include "base/ozkText.h"
 
 class TFakeAssistantView : public IOpenAIAssistantView {
  public:
@@ -43,15 +45,30 @@ class TFakeAssistantView : public IOpenAIAssistantView {
        {u"You are a personal math tutor. Answer questions briefly, in a sentence or less. When "
         u"asked a question, use C++ ",
         u"code to answer the question."}}};
+  // The entries of the conversation view, each as OpenAIAssistantEntryText gives it.
   std::vector<std::u16string> Log;
-  bool LogEntryOpen = false; // the last entry was begun by AddLogText and is not yet ended
-  // At each piece of an entry that is still arriving (AddLogText): the log's text then, and
+  std::vector<TOpenAIAssistantSpeaker> Speakers;
+  bool LogEntryOpen = false; // the last entry is an answer not yet finished
+  int Clears = 0;            // how often the view was emptied
+  // At each piece appended to an entry that is still arriving: the log's text then, and
   // whether the busy state was shown.
   std::vector<std::u16string> StreamedLogs;
   std::vector<bool> StreamedBusy;
   int APIIndex = 0;
   static constexpr int APICount = 3;
-  std::vector<std::u16string> Files;
+  std::vector<std::u16string> Files;   // the names shown
+  std::vector<std::u16string> FileIds; // their ids
+  std::vector<TOpenAIAssistantConversationItem> Conversations;
+  std::u16string CurrentConversation;
+  int ConversationLists = 0;                               // how often the list was set
+  std::optional<std::vector<std::u16string>> ModelChoices; // none: never set
+  std::vector<std::u16string> Attachments;
+  std::optional<std::vector<std::u16string>> FilesToChoose; // none: the dialog is cancelled
+  std::optional<std::u16string> SaveFileToChoose;           // none: cancelled
+  std::optional<std::u16string> TextToAnswer;               // none: cancelled
+  std::vector<std::u16string> Questions;                    // of AskText and Confirm
+  bool ConfirmAnswer = true;
+  TOpenAIAssistantGeometry Geometry;
   int AssistantIndex = 0;
   static constexpr int PresetCount = 2;
   bool FileSearch = false;
@@ -122,7 +139,7 @@ class TFakeAssistantView : public IOpenAIAssistantView {
   // Off-thread view calls so far.
   int OffThreadCalls() const { return FOffThreadCalls.load(); }
 
-  // The log pane's text: every entry followed by one line break, but an open one.
+  // The view's text: every entry followed by one line break, but an open one.
   std::u16string LogText() const {
     std::u16string r;
     for (const auto& e : Log) r += e + u"\r\n";
@@ -154,17 +171,87 @@ class TFakeAssistantView : public IOpenAIAssistantView {
     Check();
     Memos[aMemo].SetText(aText);
   }
-  void AddLogEntry(const std::u16string& aText) override {
+  void AddEntry(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText) override {
     Check();
-    Append(aText);
-    LogEntryOpen = false;
+    EXPECT_FALSE(LogEntryOpen) << "an entry began before the answer was finished";
+    Log.push_back(OpenAIAssistantEntryText(aSpeaker, aText));
+    Speakers.push_back(aSpeaker);
+    LogEntryOpen = aSpeaker == aspAssistant;
   }
-  void AddLogText(const std::u16string& aText) override {
+  void AppendToEntry(const std::u16string& aPiece) override {
     Check();
-    Append(aText);
-    LogEntryOpen = true;
+    EXPECT_TRUE(LogEntryOpen) << "a piece without an open answer";
+    if (Log.empty()) return;
+    Log.back() += aPiece;
     StreamedLogs.push_back(LogText());
     StreamedBusy.push_back(Busy);
+  }
+  void FinishEntry() override {
+    Check();
+    LogEntryOpen = false;
+  }
+  void ClearEntries() override {
+    Check();
+    Log.clear();
+    Speakers.clear();
+    LogEntryOpen = false;
+    ++Clears;
+  }
+  void SetConversations(const std::vector<TOpenAIAssistantConversationItem>& aItems,
+                        const std::u16string& aCurrentId) override {
+    Check();
+    Conversations = aItems;
+    CurrentConversation = aCurrentId;
+    ++ConversationLists;
+  }
+  // The old log pane's operations are not for the controller any more.
+  void AddLogEntry(const std::u16string& aText) override {
+    ADD_FAILURE() << "AddLogEntry: " << UTF16ToUTF8(aText);
+  }
+  void AddLogText(const std::u16string& aText) override {
+    ADD_FAILURE() << "AddLogText: " << UTF16ToUTF8(aText);
+  }
+  void SetModelChoices(const std::vector<std::u16string>& aModels) override {
+    Check();
+    ModelChoices = aModels;
+  }
+  void SetAttachments(const std::vector<std::u16string>& aPaths) override {
+    Check();
+    Attachments = aPaths;
+  }
+  bool ChooseFiles(std::vector<std::u16string>& aFileNames) override {
+    Check();
+    ++FileDialogs;
+    if (!FilesToChoose) return false;
+    aFileNames = *FilesToChoose;
+    return true;
+  }
+  bool ChooseSaveFile(std::u16string& aFileName) override {
+    Check();
+    Questions.push_back(u"save: " + aFileName);
+    if (!SaveFileToChoose) return false;
+    aFileName = *SaveFileToChoose;
+    return true;
+  }
+  bool AskText(const std::u16string& aPrompt, std::u16string& aText) override {
+    Check();
+    Questions.push_back(aPrompt);
+    if (!TextToAnswer) return false;
+    aText = *TextToAnswer;
+    return true;
+  }
+  bool Confirm(const std::u16string& aQuestion) override {
+    Check();
+    Questions.push_back(aQuestion);
+    return ConfirmAnswer;
+  }
+  TOpenAIAssistantGeometry GetGeometry() const override {
+    Check();
+    return Geometry;
+  }
+  void SetGeometry(const TOpenAIAssistantGeometry& aGeometry) override {
+    Check();
+    Geometry = aGeometry;
   }
   int GetAPIIndex() const override {
     Check();
@@ -177,10 +264,15 @@ class TFakeAssistantView : public IOpenAIAssistantView {
   void ClearVectorStoreFiles() override {
     Check();
     Files.clear();
+    FileIds.clear();
   }
   void AddVectorStoreFile(const std::u16string& aFileId) override {
+    ADD_FAILURE() << "AddVectorStoreFile without a name: " << UTF16ToUTF8(aFileId);
+  }
+  void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) override {
     Check();
-    Files.push_back(aFileId);
+    FileIds.push_back(aFileId);
+    Files.push_back(aName);
   }
   int VectorStoreFileCount() const override {
     Check();
@@ -266,12 +358,6 @@ class TFakeAssistantView : public IOpenAIAssistantView {
   }
 
  private:
-  void Append(const std::u16string& aText) {
-    if (LogEntryOpen)
-      Log.back() += aText;
-    else
-      Log.push_back(aText);
-  }
   void Check() const {
     if (std::this_thread::get_id() != FWindowThread) ++FOffThreadCalls;
   }
