@@ -464,6 +464,7 @@ QWidget* TFRMOpenAIAssistantWindow::BuildMessageArea() {
 }
 
 void TFRMOpenAIAssistantWindow::CenterOnScreen() {
+  if (FGeometryRestored) return;
   const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
   if (!screen) return;
   const QRect avail = screen->availableGeometry();
@@ -530,29 +531,6 @@ void TFRMOpenAIAssistantWindow::FinishEntry() {
 void TFRMOpenAIAssistantWindow::ClearEntries() {
   viewConversation->ClearEntries();
 }
-
-// TRANSITIONAL: a line of the old log is an entry of the speaker its prefix names, or a status
-// entry; a line break alone ends a streamed answer, whose first piece is the bare prefix.
-void TFRMOpenAIAssistantWindow::AddLogEntry(const std::u16string& aText) {
-  if (aText.find_first_not_of(u"\r\n") == std::u16string::npos) return FinishEntry();
-  for (TOpenAIAssistantSpeaker speaker : {aspUser, aspAssistant}) {
-    const std::u16string prefix = OpenAIAssistantEntryText(speaker, std::u16string());
-    if (aText.compare(0, prefix.size(), prefix) == 0)
-      return AddEntry(speaker, aText.substr(prefix.size()));
-  }
-  AddEntry(aspStatus, aText);
-}
-
-void TFRMOpenAIAssistantWindow::AddLogText(const std::u16string& aText) {
-  if (aText == OpenAIAssistantEntryText(aspAssistant, std::u16string()))
-    return AddEntry(aspAssistant, std::u16string());
-  AppendToEntry(aText);
-}
-
-void TFRMOpenAIAssistantWindow::AddVectorStoreFile(const std::u16string& aFileId) {
-  AddVectorStoreFile(aFileId, aFileId);
-}
-// (end of TRANSITIONAL)
 
 void TFRMOpenAIAssistantWindow::SetConversations(
     const std::vector<TOpenAIAssistantConversationItem>& aItems, const std::u16string& aCurrentId) {
@@ -880,6 +858,7 @@ void TFRMOpenAIAssistantWindow::SetGeometry(const TOpenAIAssistantGeometry& aGeo
   }
   setGeometry(rect);
   if (aGeometry.Maximized) setWindowState(windowState() | Qt::WindowMaximized);
+  FGeometryRestored = true;
 }
 
 void TFRMOpenAIAssistantWindow::Terminate() {

@@ -57,7 +57,8 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   bool WorkerRunning() const;
   // Milliseconds that closing waits for a running action's worker once it was abandoned.
   static constexpr int CloseWait = 1000;
-  // The client area's size as the window opens, and the move that centres it on its screen.
+  // The client area's size as the window opens, and the move that centres it on its screen
+  // (nothing when SetGeometry put the window where it was last time).
   static constexpr int ClientWidth = 959;
   static constexpr int ClientHeight = 697;
   void CenterOnScreen();
@@ -76,11 +77,6 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   void ClearEntries() override;
   void SetConversations(const std::vector<TOpenAIAssistantConversationItem>& aItems,
                         const std::u16string& aCurrentId) override;
-  // TRANSITIONAL: the old log pane's operations, on the conversation view.
-  void AddLogEntry(const std::u16string& aText) override;
-  void AddLogText(const std::u16string& aText) override;
-  void AddVectorStoreFile(const std::u16string& aFileId) override;
-  // (end of TRANSITIONAL)
   void ClearVectorStoreFiles() override;
   void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) override;
   int VectorStoreFileCount() const override;
@@ -170,6 +166,8 @@ class TFRMOpenAIAssistantWindow : public QWidget, public IOpenAIAssistantView {
   QProgressBar* barBusy = nullptr;
 
   bool FTerminated = false;
+  // SetGeometry placed the window as the settings keep it.
+  bool FGeometryRestored = false;
   // The Base URL as last set or edited: finishing an edit that changed it refreshes the models.
   QString FBaseURL;
   // The worker of the running action, or of the last one until it has finished; deleted by

@@ -114,33 +114,24 @@ class IOpenAIAssistantView {
   // assistant, plain text otherwise); AppendToEntry extends the last entry with a piece that is
   // still arriving; FinishEntry says the last entry is complete (a streamed answer is rendered
   // in full then). ClearEntries empties the view (another conversation is shown).
-  virtual void AddEntry(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText) {
-    AddLogText(OpenAIAssistantEntryText(aSpeaker, aText));
-  }
-  virtual void AppendToEntry(const std::u16string& aPiece) { AddLogText(aPiece); }
-  virtual void FinishEntry() { AddLogEntry(std::u16string()); }
-  virtual void ClearEntries() {}
+  virtual void AddEntry(TOpenAIAssistantSpeaker aSpeaker, const std::u16string& aText) = 0;
+  virtual void AppendToEntry(const std::u16string& aPiece) = 0;
+  virtual void FinishEntry() = 0;
+  virtual void ClearEntries() = 0;
 
   // The side list of conversations, newest first, and which one is shown (its Id; "" none).
   virtual void SetConversations(const std::vector<TOpenAIAssistantConversationItem>& aItems,
-                                const std::u16string& aCurrentId) {}
-
-  // TRANSITIONAL (removed when the conversation view lands): the old log pane.
-  virtual void AddLogEntry(const std::u16string& aText) = 0;
-  virtual void AddLogText(const std::u16string& aText) = 0;
-  virtual void AddVectorStoreFile(const std::u16string& aFileId) = 0;
+                                const std::u16string& aCurrentId) = 0;
 
   // The vector store's files, by id and name (the name is what is shown).
   virtual void ClearVectorStoreFiles() = 0;
-  virtual void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) {
-    AddVectorStoreFile(aName.empty() ? aFileId : aName);
-  }
+  virtual void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) = 0;
   virtual int VectorStoreFileCount() const = 0;
 
   // The models of the model field's list; the field's text stays as it is.
-  virtual void SetModelChoices(const std::vector<std::u16string>& aModels) {}
+  virtual void SetModelChoices(const std::vector<std::u16string>& aModels) = 0;
   // The files attached to the next message, shown by name before it is sent.
-  virtual void SetAttachments(const std::vector<std::u16string>& aPaths) {}
+  virtual void SetAttachments(const std::vector<std::u16string>& aPaths) = 0;
 
   // The preset list (cboAssistant); an index that names no item leaves none selected (-1).
   virtual int GetAssistantIndex() const = 0;
@@ -162,14 +153,14 @@ class IOpenAIAssistantView {
   // Any file, no filter. False when the user cancelled; otherwise aFileName is a full path.
   virtual bool ChooseFile(std::u16string& aFileName) = 0;
   // Several files to attach. False when the user cancelled; otherwise full paths.
-  virtual bool ChooseFiles(std::vector<std::u16string>& aFileNames) { return false; }
+  virtual bool ChooseFiles(std::vector<std::u16string>& aFileNames) = 0;
   // A file to save to, aFileName holding a suggested name on entry. False when cancelled.
-  virtual bool ChooseSaveFile(std::u16string& aFileName) { return false; }
+  virtual bool ChooseSaveFile(std::u16string& aFileName) = 0;
   // A line of text from the user, aText holding the current value on entry (a rename). False
   // when cancelled.
-  virtual bool AskText(const std::u16string& aPrompt, std::u16string& aText) { return false; }
+  virtual bool AskText(const std::u16string& aPrompt, std::u16string& aText) = 0;
   // A yes/no question; true for yes.
-  virtual bool Confirm(const std::u16string& aQuestion) { return false; }
+  virtual bool Confirm(const std::u16string& aQuestion) = 0;
   // A modal box with one OK button.
   virtual void ShowError(const std::u16string& aMessage) = 0;
 
@@ -187,8 +178,8 @@ class IOpenAIAssistantView {
   // work handed over.
   virtual void RunOnWindowThread(std::function<void()> aTask) = 0;
   // The window's size and position, read when it closes and set when it opens.
-  virtual TOpenAIAssistantGeometry GetGeometry() const { return {}; }
-  virtual void SetGeometry(const TOpenAIAssistantGeometry& aGeometry) {}
+  virtual TOpenAIAssistantGeometry GetGeometry() const = 0;
+  virtual void SetGeometry(const TOpenAIAssistantGeometry& aGeometry) = 0;
   // Ends the application once control returns to the event loop.
   virtual void Terminate() = 0;
 };

@@ -135,8 +135,8 @@ TEST_F(QtLiveTest, SlidersMoveInHundredthsWithTheValueBeside) {
   EXPECT_DOUBLE_EQ(FWindow->GetValue(asTopP), 1.0);
 }
 
-// A Chat Completions server whose first and third answers never come (it keeps the connection
-// until the client closes it) and whose second is "Hello there".
+// A Chat Completions server with no list of models whose first and third answers never come (it
+// keeps the connection until the client closes it) and whose second is "Hello there", streamed.
 class TWithholdingChatServer {
  public:
   TWithholdingChatServer()
@@ -151,16 +151,23 @@ class TWithholdingChatServer {
                 length_at == std::string::npos ? 0 : std::stoul(head.substr(length_at + 16));
             if (length > 0 && !c.ReadBytes(length, 20000)) return;
             at = end + length;
+            // The set-up's list of models: this server has none.
+            if (head.find("GET /v1/models") == 0) {
+              c.Send("HTTP/1.1 404 Not Found\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 2\r\n\r\n{}");
+              continue;
+            }
             if (++FRequests % 2 == 1) {
               c.ReadUntilClosed(30000);
               ++FClosed;
               return;
             }
+            // The answer streamed as one chunk and the end of the stream.
             const std::string body =
-                "{\"id\":\"c1\",\"object\":\"chat.completion\",\"created\":1,\"model\":\"m\","
-                "\"choices\":[{\"index\":0,\"message\":{\"role\":\"assistant\",\"content\":"
-                "\"Hello there\"},\"finish_reason\":\"stop\"}]}";
-            c.Send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                "data: {\"id\":\"c1\",\"object\":\"chat.completion.chunk\",\"created\":1,"
+                "\"model\":\"m\",\"choices\":[{\"index\":0,\"delta\":{\"role\":\"assistant\","
+                "\"content\":\"Hello there\"},\"finish_reason\":\"stop\"}]}\n\ndata: [DONE]\n\n";
+            c.Send("HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nContent-Length: " +
                    std::to_string(body.size()) + "\r\n\r\n" + body);
           }
         }) {}

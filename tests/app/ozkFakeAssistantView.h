@@ -204,13 +204,6 @@ class TFakeAssistantView : public IOpenAIAssistantView {
     CurrentConversation = aCurrentId;
     ++ConversationLists;
   }
-  // The old log pane's operations are not for the controller any more.
-  void AddLogEntry(const std::u16string& aText) override {
-    ADD_FAILURE() << "AddLogEntry: " << UTF16ToUTF8(aText);
-  }
-  void AddLogText(const std::u16string& aText) override {
-    ADD_FAILURE() << "AddLogText: " << UTF16ToUTF8(aText);
-  }
   void SetModelChoices(const std::vector<std::u16string>& aModels) override {
     Check();
     ModelChoices = aModels;
@@ -265,9 +258,6 @@ class TFakeAssistantView : public IOpenAIAssistantView {
     Check();
     Files.clear();
     FileIds.clear();
-  }
-  void AddVectorStoreFile(const std::u16string& aFileId) override {
-    ADD_FAILURE() << "AddVectorStoreFile without a name: " << UTF16ToUTF8(aFileId);
   }
   void AddVectorStoreFile(const std::u16string& aFileId, const std::u16string& aName) override {
     Check();

@@ -160,11 +160,14 @@ TEST(ozkChatService, ServerErrorsAreRetriedOnOneKeptConnection) {
   using ozkhttptest::Response;
   const std::string lError =
       Response("500 Internal Server Error", {"Content-Type: application/json"}, R"({"error":{}})");
+  // ozk-chat streams chat completions: the answer is one chunk and the end of the stream.
   const std::string lAnswer =
-      Response("200 OK", {"Content-Type: application/json"},
-               R"({"id":"chatcmpl-1","object":"chat.completion","created":1,"model":"m",)"
-               R"("choices":[{"index":0,"message":{"role":"assistant","content":"Retried."},)"
-               R"("finish_reason":"stop"}]})");
+      Response("200 OK", {"Content-Type: text/event-stream"},
+               "data: "
+               R"({"id":"chatcmpl-1","object":"chat.completion.chunk","created":1,"model":"m",)"
+               R"("choices":[{"index":0,"delta":{"role":"assistant","content":"Retried."},)"
+               R"("finish_reason":"stop"}]})"
+               "\n\ndata: [DONE]\n\n");
   ozktest::TTestScriptedServer lServer(ozkhttptest::Serve({lError, lError, lAnswer}));
   const std::string lBase = "http://127.0.0.1:" + std::to_string(lServer.Port());
   const TResult lResult = Chat({"--base-url", lBase, "--api", "chat", "Hello"});
