@@ -66,21 +66,21 @@ enum TOpenAIAssistantSpeaker {
 inline std::u16string OpenAIAssistantEntryText(TOpenAIAssistantSpeaker aSpeaker,
                                                const std::u16string& aText) {
   switch (aSpeaker) {
-    case aspUser:
-      return u"[user]: " + aText;
-    case aspAssistant:
-      return u"[assistant]: " + aText;
-    case aspStatus:
-      break;
+  case aspUser:
+    return u"[user]: " + aText;
+  case aspAssistant:
+    return u"[assistant]: " + aText;
+  case aspStatus:
+    break;
   }
   return aText;
 }
 
 // One conversation of the side list.
 struct TOpenAIAssistantConversationItem {
-  std::u16string Id;    // the local id of the conversation
-  std::u16string Title; // from its first message, or as the user renamed it
-  std::u16string API;   // the API it belongs to, as OpenAIAssistantAPINames names it
+  std::u16string Id;     // the local id of the conversation
+  std::u16string Title;  // from its first message, or as the user renamed it
+  std::u16string API;    // the API it belongs to, as OpenAIAssistantAPINames names it
   std::int64_t Time = 0; // last activity, seconds since the epoch
 };
 
