@@ -249,6 +249,8 @@ QWidget* TFRMOpenAIAssistantWindow::BuildConversationList() {
   lstConversations = Named(new QListWidget, "lstConversations");
   lstConversations->setContextMenuPolicy(Qt::CustomContextMenu);
   lstConversations->setTextElideMode(Qt::ElideRight);
+  // Long titles end in an ellipsis instead of scrolling the list sideways.
+  lstConversations->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   lstConversations->setUniformItemSizes(true);
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
