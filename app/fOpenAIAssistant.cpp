@@ -595,7 +595,7 @@ void TFRMOpenAIAssistant::btnVectorStoreUploadFileClick() {
 }
 
 void TFRMOpenAIAssistant::NewConversation() {
-  if (FBusy) return;
+  if (RefusedWhileBusy()) return;
   if (!FAssistant) throw Exception(u"Create First an Assistant!!!");
   StartAction(
       u"Opening a new conversation\u2026", [this] { FAssistantComponent->CreateThread(); },
@@ -728,8 +728,14 @@ void TFRMOpenAIAssistant::ShowFiles(
 
 // --- The side list ------------------------------------------------------------------------------
 
+bool TFRMOpenAIAssistant::RefusedWhileBusy() {
+  if (!FBusy) return false;
+  FView.ShowStatus(u"Busy: wait until the running action ends, or stop it (Esc).");
+  return true;
+}
+
 void TFRMOpenAIAssistant::SelectConversation(const std::u16string& aId) {
-  if (FBusy || aId == FConversationId) return;
+  if (aId == FConversationId || RefusedWhileBusy()) return;
   const TOpenAIAssistantConversation* target = FConversations.Find(aId);
   if (!target) return;
   if (FView.GetText(afAPIKey).empty()) throw Exception(u"Set First the OpenAI API Key!!!");
@@ -820,7 +826,7 @@ void TFRMOpenAIAssistant::RenameConversation(const std::u16string& aId) {
 }
 
 void TFRMOpenAIAssistant::DeleteConversation(const std::u16string& aId) {
-  if (FBusy) return;
+  if (RefusedWhileBusy()) return;
   const TOpenAIAssistantConversation* target = FConversations.Find(aId);
   if (!target) return;
   const std::u16string title = target->Title.empty() ? u"New conversation" : target->Title;

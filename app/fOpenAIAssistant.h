@@ -142,6 +142,9 @@ class TFRMOpenAIAssistant {
   // Runs aWork off the window's thread with aStatus on the status line and the busy state
   // shown, then aDone on the window's thread. The cancel of an earlier action is reset first.
   void StartAction(const std::u16string& aStatus, std::function<void()> aWork, TActionDone aDone);
+  // While an action runs, a conversation is neither opened, switched nor deleted: the status
+  // line says so (true) instead of the request passing without a word.
+  bool RefusedWhileBusy();
   // From the worker: the status line, on the window's thread.
   void PostStatus(const std::u16string& aText);
   // Shows the error aError of an action: the error box and the status line. aDescribed: in the

@@ -132,6 +132,11 @@ TEST_F(LiveControllerTest, StopKeepsWhatArrivedAndClosesTheConnection) {
   FController->RunEvent(&TFRMOpenAIAssistant::btnSendMessageClick);
   EXPECT_FALSE(FView.LogHas(u"Another one"));
   EXPECT_EQ(FView.Errors, std::vector<std::u16string>{});
+  // So is a new conversation (Ctrl+N), and the status line says why.
+  const std::u16string lConversation = FController->ConversationId();
+  FController->RunEvent(&TFRMOpenAIAssistant::NewConversation);
+  EXPECT_EQ(FController->ConversationId(), lConversation);
+  EXPECT_EQ(FView.Statuses.back(), u"Busy: wait until the running action ends, or stop it (Esc).");
 
   FController->RunEvent(&TFRMOpenAIAssistant::btnStopClick);
   ASSERT_TRUE(FView.WaitIdle());
