@@ -107,9 +107,9 @@ describe('function tools and structured output through the SDK', () => {
     const ran = [];
     const runner = openai.chat.completions.runTools({
       model: 'gpt-4o-mini', messages,
-      tools: chatTools.map(({ function: spec }) => ({ type: 'function', function: {
-        ...spec, parse: JSON.parse,
-        function: (args) => { ran.push(spec.name); return runFunction(spec.name, args); } } })) });
+      tools: chatTools.map(({ function: fn }) => ({ type: 'function', function: {
+        ...fn, parse: JSON.parse,
+        function: (args) => { ran.push(fn.name); return runFunction(fn.name, args); } } })) });
     assert.equal(await runner.finalContent(), expectedAnswer);
     assert.deepEqual(ran, ['get_weather', 'clock']);
   });

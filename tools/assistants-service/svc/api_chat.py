@@ -72,8 +72,8 @@ def _content(message, where):
                      "expected its 'data' and a 'format' of 'wav' or 'mp3'." % at,
                      at + ".input_audio")
         else:
-            spec = part.get("file")
-            v.expect(isinstance(spec, dict) and any(isinstance(spec.get(name), str)
+            file_part = part.get("file")
+            v.expect(isinstance(file_part, dict) and any(isinstance(file_part.get(name), str)
                                                     for name in ("file_id", "file_data")),
                      "Invalid '%s.file': expected a 'file_id' or 'file_data'." % at,
                      at + ".file")
@@ -159,14 +159,14 @@ def _text_format(body):
         return None
     if fmt["type"] == "json_object":
         return TextFormat("json_object")
-    spec = fmt.get("json_schema")
-    v.expect(isinstance(spec, dict) and isinstance(spec.get("name"), str) and spec["name"],
+    json_schema = fmt.get("json_schema")
+    v.expect(isinstance(json_schema, dict) and isinstance(json_schema.get("name"), str) and json_schema["name"],
              "Missing required parameter: 'response_format.json_schema.name'.",
              "response_format.json_schema.name")
-    schema = spec.get("schema", {"type": "object"})
+    schema = json_schema.get("schema", {"type": "object"})
     v.expect(isinstance(schema, dict), "Invalid type for 'response_format.json_schema.schema': "
              "expected an object.", "response_format.json_schema.schema")
-    return TextFormat("json_schema", schema, spec["name"], "response_format.json_schema.schema")
+    return TextFormat("json_schema", schema, json_schema["name"], "response_format.json_schema.schema")
 
 
 def _integer(body, name, low, high, default=None):

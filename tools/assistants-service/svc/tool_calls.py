@@ -93,11 +93,11 @@ def chat_functions(tools):
                  "Invalid '%s': expected an object with a 'type'." % where, where + ".type")
         if tool["type"] != "function":
             continue
-        spec = tool.get("function")
-        v.expect(isinstance(spec, dict), "Missing required parameter: '%s.function'." % where,
+        fn = tool.get("function")
+        v.expect(isinstance(fn, dict), "Missing required parameter: '%s.function'." % where,
                  where + ".function")
-        functions.append(_function(spec.get("name"), spec.get("description"),
-                                   spec.get("parameters"), where + ".function"))
+        functions.append(_function(fn.get("name"), fn.get("description"),
+                                   fn.get("parameters"), where + ".function"))
     return functions
 
 
@@ -153,20 +153,20 @@ def chat_choice(value, functions):
              "Invalid type for 'tool_choice': expected a string or an object with a 'type'.",
              "tool_choice")
     if value["type"] == "function":
-        spec = value.get("function")
-        v.expect(isinstance(spec, dict), "Missing required parameter: 'tool_choice.function'.",
+        fn = value.get("function")
+        v.expect(isinstance(fn, dict), "Missing required parameter: 'tool_choice.function'.",
                  "tool_choice.function")
-        return Choice("required", named=_known(functions, spec.get("name"),
+        return Choice("required", named=_known(functions, fn.get("name"),
                                                "tool_choice.function.name"))
     if value["type"] == "allowed_tools":
-        spec = value.get("allowed_tools")
-        v.expect(isinstance(spec, dict), "Missing required parameter: "
+        allowed = value.get("allowed_tools")
+        v.expect(isinstance(allowed, dict), "Missing required parameter: "
                  "'tool_choice.allowed_tools'.", "tool_choice.allowed_tools")
-        mode = spec.get("mode")
+        mode = allowed.get("mode")
         v.expect(mode in ("auto", "required"), "Invalid value for "
                  "'tool_choice.allowed_tools.mode': expected 'auto' or 'required'.",
                  "tool_choice.allowed_tools.mode")
-        return Choice(mode, _allowed_names(spec.get("tools"), functions,
+        return Choice(mode, _allowed_names(allowed.get("tools"), functions,
                                            "tool_choice.allowed_tools", True))
     return Choice("none")
 
