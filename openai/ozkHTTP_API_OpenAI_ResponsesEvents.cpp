@@ -2,17 +2,12 @@
 // event.
 #include "openai/ozkHTTP_API_OpenAI_ResponsesEvents.h"
 
-#include <iterator>
+#include "openai/ozkHTTP_API_OpenAI_EventNames.h"
 
 namespace {
 
-struct TEventName {
-  TozkOpenAIResponseEventKind Kind;
-  std::u16string_view Type;
-};
-
 // In the order of the kinds, so that a kind is also its index.
-constexpr TEventName kEvents[] = {
+constexpr TozkOpenAIEventName<TozkOpenAIResponseEventKind> kEvents[] = {
     {orekUnknown, u""},
     {orekCreated, u"response.created"},
     {orekQueued, u"response.queued"},
@@ -74,12 +69,7 @@ constexpr TEventName kEvents[] = {
     {orekShellCallOutputContentDone, u"response.shell_call_output_content.done"},
 };
 
-constexpr bool InKindOrder() {
-  for (size_t i = 0; i < std::size(kEvents); ++i)
-    if (static_cast<size_t>(kEvents[i].Kind) != i) return false;
-  return true;
-}
-static_assert(InKindOrder(), "kEvents must list the kinds in their order");
+static_assert(OpenAIEventNamesInKindOrder(kEvents), "kEvents must list the kinds in their order");
 
 bool IsObject(const TozkObjectJSON* aMember) {
   return aMember && aMember->JSONType() == ozkJSONObject;
@@ -88,15 +78,11 @@ bool IsObject(const TozkObjectJSON* aMember) {
 } // namespace
 
 TozkOpenAIResponseEventKind OpenAIResponseEventKind(std::u16string_view aType) {
-  if (aType.empty()) return orekUnknown;
-  for (const TEventName& lEvent : kEvents)
-    if (lEvent.Type == aType) return lEvent.Kind;
-  return orekUnknown;
+  return OpenAIEventKindNamed(kEvents, aType, orekUnknown);
 }
 
 std::u16string_view OpenAIResponseEventType(TozkOpenAIResponseEventKind aKind) {
-  auto lIndex = static_cast<size_t>(aKind);
-  return lIndex < std::size(kEvents) ? kEvents[lIndex].Type : std::u16string_view();
+  return OpenAIEventNameOf(kEvents, aKind);
 }
 
 void TozkOpenAIClass_ResponseStreamEvent::DoReadJSON() {

@@ -2,17 +2,12 @@
 // one event and of the deltas it may carry.
 #include "openai/ozkHTTP_API_OpenAI_RunEvents.h"
 
-#include <iterator>
+#include "openai/ozkHTTP_API_OpenAI_EventNames.h"
 
 namespace {
 
-struct TEventName {
-  TozkOpenAIRunEventKind Kind;
-  std::u16string_view Name;
-};
-
 // In the order of the kinds, so that a kind is also its index.
-constexpr TEventName kEvents[] = {
+constexpr TozkOpenAIEventName<TozkOpenAIRunEventKind> kEvents[] = {
     {oarkUnknown, u""},
     {oarkThreadCreated, u"thread.created"},
     {oarkRunCreated, u"thread.run.created"},
@@ -41,12 +36,7 @@ constexpr TEventName kEvents[] = {
     {oarkDone, u"done"},
 };
 
-constexpr bool InKindOrder() {
-  for (size_t i = 0; i < std::size(kEvents); ++i)
-    if (static_cast<size_t>(kEvents[i].Kind) != i) return false;
-  return true;
-}
-static_assert(InKindOrder(), "kEvents must list the kinds in their order");
+static_assert(OpenAIEventNamesInKindOrder(kEvents), "kEvents must list the kinds in their order");
 
 bool IsObject(const TozkObjectJSON* aMember) {
   return aMember && aMember->JSONType() == ozkJSONObject;
@@ -55,15 +45,11 @@ bool IsObject(const TozkObjectJSON* aMember) {
 } // namespace
 
 TozkOpenAIRunEventKind OpenAIRunEventKind(std::u16string_view aEvent) {
-  if (aEvent.empty()) return oarkUnknown;
-  for (const TEventName& lEvent : kEvents)
-    if (lEvent.Name == aEvent) return lEvent.Kind;
-  return oarkUnknown;
+  return OpenAIEventKindNamed(kEvents, aEvent, oarkUnknown);
 }
 
 std::u16string_view OpenAIRunEventName(TozkOpenAIRunEventKind aKind) {
-  auto lIndex = static_cast<size_t>(aKind);
-  return lIndex < std::size(kEvents) ? kEvents[lIndex].Name : std::u16string_view();
+  return OpenAIEventNameOf(kEvents, aKind);
 }
 
 bool OpenAIRunEventEndsRun(TozkOpenAIRunEventKind aKind) {

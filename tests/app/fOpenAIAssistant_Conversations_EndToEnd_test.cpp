@@ -85,9 +85,11 @@ TEST_P(ConversationsEndToEnd, StreamStopSwitchBackAndContinueAfterARestart) {
     const std::u16string listed[] = {u"\"path\":\"/v1/threads/" + firstThread + u"/messages",
                                      u"\"path\":\"/v1/conversations/" + firstThread + u"/items",
                                      u""};
-    if (GetParam() < 2)
+    if (GetParam() < 2) {
       EXPECT_TRUE(Contains(requests, listed[GetParam()])) << UTF16ToUTF8(requests);
-    if (GetParam() == 2) EXPECT_FALSE(Contains(requests, u"\"path\"")) << UTF16ToUTF8(requests);
+    } else {
+      EXPECT_FALSE(Contains(requests, u"\"path\"")) << UTF16ToUTF8(requests);
+    }
     ASSERT_EQ(view.Errors, std::vector<std::u16string>{});
     EXPECT_EQ(controller->ConversationId(), first);
     EXPECT_EQ(controller->CurrentThread()->Id(), firstThread);
